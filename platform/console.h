@@ -1,0 +1,49 @@
+// The sysop's console: the terminal on which the local screen is drawn and from which
+// the local keyboard is read.
+//
+// In a local call it is the terminal on standard input/output. In a remote call it is
+// the terminal named by ZOVUVARA_CONSOLE (a tty path, or "none"), else the controlling
+// terminal /dev/tty when there is one and it is not the caller's line, else there is
+// none and the screen is kept headless. Until the kind of call is known nothing is
+// drawn; when the program ends before that, the screen is drawn once on the terminal
+// named by ZOVUVARA_CONSOLE, else on standard input/output when that is a terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::console {
+
+// Rows of the terminal that will probably serve as console, for the screen's size at
+// start (at least 25; 25 when there is none).
+int ProbableRows();
+
+// Chooses the console once the call is known. callerFd is the descriptor of the caller's
+// line when it is a terminal or device the program has open (-1 when none), so that the
+// controlling terminal is not taken when it is the caller's line.
+void AttachForCall(bool localCall, int callerFd);
+// Attaches a given terminal (tests; ZOVUVARA_CONSOLE).
+void AttachFds(int inFd, int outFd);
+bool Attached();
+// The descriptor the console reads keys from, -1 when none.
+int InputFd();
+
+// Draws what changed on the local screen and reads waiting keys into the keyboard
+// buffer. Called by every wait of the platform layer.
+void Pump();
+
+// Draws the screen a last time and gives the terminal back as it was found.
+void Restore();
+
+// Rings the console terminal's bell; nothing when no console is attached.
+void Bell();
+
+// Decoding of terminal input into PC keys (exposed for tests): feeds bytes; complete
+// keys go to the keyboard buffer. A lone ESC is held until FlushPendingEscape().
+void FeedInput(const uint8_t* bytes, size_t count);
+void FlushPendingEscape();
+
+// Unicode text of one code page 437 character as the console shows it.
+std::string Cp437ToUtf8(uint8_t c);
+
+}  // namespace platform::console

@@ -1,0 +1,136 @@
+// Files as DOS sees them, on a POSIX file system.
+//
+// Paths come from host records and settings written on DOS ("C:\BBS\FILES\") or from a
+// Linux sysop ("/srv/bbs/files/"). "\" and "/" are both separators. A drive letter maps
+// to the host directory named by ZOVUVARA_DRIVE_<letter>; an unmapped drive is not found.
+// A path that starts with "\" and has no drive lies on the current drive: the mapped
+// drive whose directory holds the current directory, or the file system root when no
+// mapped drive does. A path that starts with "/" is a POSIX path. Every component is
+// matched case-insensitively (ASCII letters) against the names on disk, an exact match
+// first; a new file keeps the case it was given.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dosfs {
+
+// DOS file attribute bits.
+enum : uint8_t {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kSystem = 0x04,
+    kVolumeId = 0x08,
+    kDirectory = 0x10,
+    kArchive = 0x20,
+    kAnyFile = 0x3F,
+};
+
+// Host path of an existing file or directory, or nothing when any component is missing
+// or the drive is not mapped.
+std::optional<std::string> MapExisting(std::string_view path);
+
+// Host path at which a file of this name is created: the directories must exist; an
+// existing entry of the same name in another letter case is reused, else the last
+// component keeps the case given.
+std::optional<std::string> MapForCreate(std::string_view path);
+
+// Drive letter of the current drive ('C'), or 0 when the current directory lies on no
+// mapped drive.
+char CurrentDrive();
+
+struct DirEntry {
+    std::string name;      // as stored on disk
+    std::string hostPath;  // full host path
+    uint8_t attr = 0;      // DOS attribute bits
+    int64_t size = 0;
+    uint32_t dosTime = 0;  // DOS packed date (high word) and time (low word)
+};
+
+// DOS directory search: the entries matching the pattern ("?" and "*" allowed in the last
+// component, "*.*" matches every name) whose attributes pass DOS's rules for the search
+// attribute: ordinary files always; hidden, system and directory entries only when the
+// search attribute holds that bit; the volume label never. Sorted by name.
+std::vector<DirEntry> FindFiles(std::string_view pattern, uint8_t searchAttr);
+std::optional<DirEntry> FindFirst(std::string_view pattern, uint8_t searchAttr);
+
+// DOS attributes of an existing entry: directory from the file system, hidden and system
+// from the extended attribute user.DOSATTRIB (as Samba keeps it), read-only when the
+// file's owner may not write it. Nothing when the entry does not exist.
+std::optional<uint8_t> GetAttributes(std::string_view path);
+// Stores hidden, system and archive in user.DOSATTRIB where the file system allows it.
+// False when the file does not exist.
+bool SetAttributes(std::string_view path, uint8_t attr);
+
+// Free bytes on a drive (letter 'A' to 'Z', or 0 for the current drive); -1 for a drive
+// that is not mapped.
+int64_t DiskFree(char drive);
+
+bool Delete(std::string_view path);
+
+// How record files are opened by OpenRecordFile: shared reading (other nodes read the
+// same host files at the same time) or ordinary read/write.
+enum class RecordMode { ReadShared, ReadWrite };
+void SetRecordMode(RecordMode mode);
+RecordMode GetRecordMode();
+
+// An open file. Plain byte access; closed by Close or when it goes out of scope.
+struct File {
+    int fd = -1;
+    std::string hostPath;
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+};
+bool OpenRead(File& file, std::string_view path);
+bool OpenReadWrite(File& file, std::string_view path);
+// Creates or truncates (DOS "create"), read/write.
+bool Create(File& file, std::string_view path);
+// Opens for appending, creating the file when it is missing.
+bool OpenAppend(File& file, std::string_view path);
+// Bytes read or written, -1 on failure.
+int64_t Read(File& file, void* buffer, size_t count);
+int64_t Write(File& file, const void* buffer, size_t count);
+bool Seek(File& file, int64_t offset);
+int64_t Size(File& file);
+// Makes the written data durable (fsync).
+bool Flush(File& file);
+void Close(File& file);
+
+// A file of fixed-size records, opened in the current record mode.
+struct RecordFile {
+    File file;
+    size_t recordSize = 0;
+};
+bool OpenRecordFile(RecordFile& rf, std::string_view path, size_t recordSize);
+bool CreateRecordFile(RecordFile& rf, std::string_view path, size_t recordSize);
+// Number of whole records in the file.
+int64_t RecordCount(RecordFile& rf);
+// Reads record k (from 0) into out (resized to the record size). A record cut short by
+// the end of the file is a read failure: false.
+bool ReadRecord(RecordFile& rf, int64_t k, std::vector<uint8_t>& out);
+// Reads the record at the current position; false at the end or on a short record.
+bool ReadNextRecord(RecordFile& rf, std::vector<uint8_t>& out);
+bool WriteRecord(RecordFile& rf, const std::vector<uint8_t>& record);
+
+// A text file read line by line.
+struct TextFile {
+    File file;
+    std::vector<char> buffer;
+    size_t pos = 0;
+    size_t end = 0;
+    bool atEof = false;
+};
+bool OpenText(TextFile& tf, std::string_view path);
+// Next line without its line end (CR LF or LF; a lone CR also ends a line), at most 255
+// characters: the rest of a longer line is skipped. A Ctrl-Z (1Ah) ends the file, as DOS
+// editors wrote it. False when no line is left.
+bool ReadLine(TextFile& tf, std::string& line);
+
+}  // namespace platform::dosfs
