@@ -1,0 +1,19 @@
+#include "app/show_error.h"
+
+#include "platform/clock.h"
+#include "platform/exit.h"
+#include "platform/screen.h"
+#include "util/colours.h"
+
+namespace app {
+
+void ShowError(std::string_view text, int exitCode) {
+    util::SetLocalColours(12, 0);
+    platform::screen::Write(std::string(text));
+    platform::screen::Write("\r\n");
+    util::Tone(1500, 150);
+    platform::clock::Delay(2500);
+    if (exitCode != 0) platform::exitpath::EndProgram(exitCode);
+}
+
+}  // namespace app
