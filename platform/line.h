@@ -1,0 +1,79 @@
+// Lines: where the bytes of a COM port really go.
+//
+// COM port n uses the line named by the environment variable ZOVUVARA_COM<n>:
+//   stdio        the caller is on standard input and output (the default when unset),
+//                as Unix BBSes run their doors;
+//   a device     a path such as /dev/ttyS0: raw mode, speed and framing as programmed,
+//                carrier from the modem's DCD, DTR driven through the modem-control lines;
+//   fd:N         a socket or terminal the BBS left open as descriptor N;
+//   fd:N,M       input from descriptor N, output to descriptor M (two pipes).
+// On stdio and descriptors the carrier is present while the peer is connected: end of
+// file or a hang-up on the input side, or a broken output, is loss of carrier, and
+// lowering DTR hangs the connection up. A device without modem lines (a pseudo-terminal)
+// has its carrier the same way, and no DTR to drop.
+//
+// A terminal line is put in raw mode while it is open and given back as it was found by
+// an end-of-program step. Reading is done by one thread at a time; writing and the
+// modem-control functions may be called from another thread when the caller serialises
+// them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::line {
+
+// Highest port number a line can be opened for.
+constexpr int kMaxPort = 255;
+
+// Opens the line of COM port n (1 to kMaxPort) as configured; true when it is open, also
+// when it was open already. The sysop's console is chosen when a line opens.
+bool Open(int port);
+bool IsOpen(int port);
+// Lets the line go: terminal settings given back, descriptors opened here closed. The
+// descriptors the program was given stay open.
+void Close(int port);
+// Gives every open line's terminal settings and descriptor flags back (end of program).
+void RestoreAll();
+
+// The descriptor input is read from (-1 when the line is not open), for waits.
+int InputFd(int port);
+// The descriptor output is written to (-1 when the line is not open), for waits.
+int OutputFd(int port);
+
+// Speed and framing (parity 'N', 'O', 'E', 'M' or 'S'); only a device has them.
+void Configure(int port, uint32_t bitsPerSecond, int dataBits, char parity, int stopBits);
+
+// Input that is there now, without waiting: the bytes read, 0 when none. End of file or
+// a read failure is noted as loss of carrier.
+size_t Read(int port, uint8_t* buffer, size_t size);
+// Output without waiting: the bytes the line took, 0 when it cannot take any now. A line
+// that is gone (no carrier, hung up, not open) takes every byte and drops it, as a dead
+// modem line does.
+size_t Write(int port, const uint8_t* data, size_t size);
+// Waits up to ms milliseconds until the line can take output (true), for a writer that
+// got 0 from Write. True at once when the line is gone.
+bool WaitWritable(int port, int ms);
+// Waits up to ms milliseconds until input or a change of the connection is there.
+bool WaitReadable(int port, int ms);
+
+struct ModemInputs {
+    bool cts = false;
+    bool dsr = false;
+    bool ri = false;
+    bool dcd = false;
+};
+// True once the line's input has ended or its connection is gone for good (end of file,
+// a failure, a hang-up); also when it is not open.
+bool Ended(int port);
+
+// The modem's status lines; on a connection, CTS, DSR and DCD follow the carrier.
+ModemInputs Inputs(int port);
+bool Carrier(int port);
+
+// DTR and RTS. Lowering DTR on a connection hangs it up (the peer sees the end); raising
+// it again does not call anyone back.
+void SetDtr(int port, bool raised);
+void SetRts(int port, bool raised);
+
+}  // namespace platform::line

@@ -1,0 +1,161 @@
+#include "tests/unit/comms/comms_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/int14.h"
+#include "platform/line.h"
+#include "platform/pc_hardware.h"
+
+namespace commstest {
+
+void CommsTest::SetUp() {
+    TempDirTest::SetUp();
+    // As platform::Init leaves it: a broken line is an error code, not a signal.
+    signal(SIGPIPE, SIG_IGN);
+    SetEnv("ZOVUVARA_CONSOLE", "none");
+    SetEnv("ZOVUVARA_FOSSIL", nullptr);
+    for (int port = 1; port <= 8; ++port) SetEnv("ZOVUVARA_COM" + std::to_string(port), nullptr);
+    testsupport::ResetScreenAndClock();
+    platform::pc::Reset();
+}
+
+void CommsTest::TearDown() {
+    platform::pc::Reset();
+    // Ports a FOSSIL test initialised are released.
+    SetEnv("ZOVUVARA_FOSSIL", "1");
+    for (uint16_t index = 0; index < 8; ++index) {
+        platform::int14::Registers regs;
+        regs.ax = 0x0500;
+        regs.dx = index;
+        platform::int14::Int14(regs);
+    }
+    for (int port = 1; port <= platform::line::kMaxPort; ++port) platform::line::Close(port);
+    for (int fd : fds_) close(fd);
+    fds_.clear();
+    platform::clock::UseRealClock();
+    TempDirTest::TearDown();
+}
+
+int CommsTest::SocketLine(int port, int* lineEnd) {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    Keep(sv[0]);
+    Keep(sv[1]);
+    if (lineEnd) *lineEnd = sv[0];
+    SetEnv("ZOVUVARA_COM" + std::to_string(port), ("fd:" + std::to_string(sv[0])).c_str());
+    return sv[1];
+}
+
+void CommsTest::PipeLine(int port, int& peerWrite, int& peerRead) {
+    int in[2];
+    int out[2];
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    for (int fd : {in[0], in[1], out[0], out[1]}) Keep(fd);
+    std::string value = "fd:" + std::to_string(in[0]) + "," + std::to_string(out[1]);
+    SetEnv("ZOVUVARA_COM" + std::to_string(port), value.c_str());
+    peerWrite = in[1];
+    peerRead = out[0];
+}
+
+int CommsTest::PtyDeviceLine(int port, std::string* slavePath) {
+    int master = -1;
+    int slave = -1;
+    char name[256];
+    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    Keep(master);
+    // The slave stays open here too, so that the line's own close is not the last.
+    Keep(slave);
+    SetEnv("ZOVUVARA_COM" + std::to_string(port), name);
+    if (slavePath) *slavePath = name;
+    return master;
+}
+
+int CommsTest::PtyDescriptorLine(int port, int* slave) {
+    int master = -1;
+    EXPECT_EQ(openpty(&master, slave, nullptr, nullptr, nullptr), 0);
+    Keep(master);
+    Keep(*slave);
+    SetEnv("ZOVUVARA_COM" + std::to_string(port), ("fd:" + std::to_string(*slave)).c_str());
+    return master;
+}
+
+void CommsTest::CloseNow(int fd) {
+    auto it = std::find(fds_.begin(), fds_.end(), fd);
+    if (it != fds_.end()) fds_.erase(it);
+    close(fd);
+}
+
+void WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        ASSERT_GT(n, 0);
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string ReadBytes(int fd, size_t size) {
+    std::string data;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (data.size() < size && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - data.size()));
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+bool ReadToEnd(int fd, std::string* data) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return true;
+        data->append(buffer, static_cast<size_t>(n));
+    }
+    return false;
+}
+
+std::string ReadAvailable(int fd) {
+    std::string data;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+        char buffer[4096];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    for (int tries = 0; !condition(); ++tries) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        // Most conditions are met within microseconds; then the wait stops spinning.
+        if (tries < 1000)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace commstest

@@ -1,0 +1,52 @@
+// Shared fixture of the communications tests: a fresh machine (emulated UARTs, 8259,
+// vectors), the test clock, no console, and the peers of the lines made for a test.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/unit/support.h"
+
+namespace commstest {
+
+// Generous bound for anything that waits on another thread or on the kernel.
+constexpr int kBoundMs = 10000;
+
+class CommsTest : public testsupport::TempDirTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A socket pair: COM<port> on one end (fd:N, also in *lineEnd); returns the peer's end.
+    int SocketLine(int port, int* lineEnd = nullptr);
+    // Two pipes: COM<port> reads one and writes the other (fd:N,M). peerWrite feeds the
+    // line's input, peerRead gets its output.
+    void PipeLine(int port, int& peerWrite, int& peerRead);
+    // A pseudo-terminal named as the device of COM<port>; returns the master.
+    int PtyDeviceLine(int port, std::string* slavePath = nullptr);
+    // A pseudo-terminal's slave as COM<port> (fd:N); returns the master, slave in *slave.
+    int PtyDescriptorLine(int port, int* slave);
+
+    // Closes a descriptor made here before the fixture would.
+    void CloseNow(int fd);
+    // Descriptors closed at the end of the test.
+    void Keep(int fd) { fds_.push_back(fd); }
+
+  private:
+    std::vector<int> fds_;
+};
+
+// Writes every byte or fails the test.
+void WriteAll(int fd, const std::string& data);
+// Reads until `size` bytes came, the peer closed, or the bound passed.
+std::string ReadBytes(int fd, size_t size);
+// Reads until the peer closed (true) or the bound passed (false); what came in *data.
+bool ReadToEnd(int fd, std::string* data);
+// Reads what is there within a short moment, for "nothing was sent" checks after the
+// sender has returned.
+std::string ReadAvailable(int fd);
+// Waits until the condition holds, up to the bound.
+bool WaitFor(const std::function<bool()>& condition);
+
+}  // namespace commstest
