@@ -583,6 +583,87 @@ bool WriteRecord(RecordFile& rf, const std::vector<uint8_t>& record) {
     return Write(rf.file, record.data(), record.size()) == static_cast<int64_t>(record.size());
 }
 
+Replacement::~Replacement() {
+    AbandonReplace(*this);
+}
+
+bool CreateReplacing(Replacement& rep, std::string_view path) {
+    AbandonReplace(rep);
+    auto target = MapForCreate(path);
+    if (!target) return false;
+    // A link stays a link: the file it points to is the one replaced.
+    char real[PATH_MAX];
+    struct stat st;
+    bool exists = lstat(target->c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        if (!realpath(target->c_str(), real)) return false;
+        *target = real;
+        exists = stat(target->c_str(), &st) == 0;
+    }
+    if (exists && !S_ISREG(st.st_mode)) return false;
+
+    size_t slash = target->rfind('/');
+    std::string dir = target->substr(0, slash + 1);
+    // Hidden and unlike any DOS name, so that no search of the host's finds it.
+    std::string temp = dir + ".zv-" + target->substr(slash + 1) + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        // The owner is kept where we may (as root for another user's BBS); elsewhere the
+        // new file is ours, as a newly created one would be.
+        int kept = fchown(fd, st.st_uid, st.st_gid);
+        (void)kept;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    rep.file.fd = fd;
+    rep.file.hostPath = temp;
+    rep.targetHost = *target;
+    return true;
+}
+
+bool CommitReplace(Replacement& rep) {
+    if (rep.file.fd < 0) return false;
+    std::string temp = rep.file.hostPath;
+    bool ok = Flush(rep.file);
+    ok = close(rep.file.fd) == 0 && ok;
+    rep.file.fd = -1;
+    rep.file.hostPath.clear();
+    if (ok) ok = rename(temp.c_str(), rep.targetHost.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        rep.targetHost.clear();
+        return false;
+    }
+    // The rename itself must survive a crash too.
+    std::string dir = rep.targetHost.substr(0, rep.targetHost.rfind('/') + 1);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    rep.targetHost.clear();
+    return true;
+}
+
+void AbandonReplace(Replacement& rep) {
+    if (rep.file.fd >= 0) {
+        std::string temp = rep.file.hostPath;
+        Close(rep.file);
+        unlink(temp.c_str());
+    }
+    rep.targetHost.clear();
+}
+
 bool OpenText(TextFile& tf, std::string_view path) {
     tf.buffer.assign(kTextBufferSize, 0);
     tf.pos = 0;

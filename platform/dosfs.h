@@ -119,6 +119,29 @@ bool ReadRecord(RecordFile& rf, int64_t k, std::vector<uint8_t>& out);
 bool ReadNextRecord(RecordFile& rf, std::vector<uint8_t>& out);
 bool WriteRecord(RecordFile& rf, const std::vector<uint8_t>& record);
 
+// A file written whole and then put in place of another in one step: the data go to a
+// temporary file in the target's directory, which replaces the target only when it is
+// completely written and flushed. A reader (the host, another node) therefore finds
+// either the old file or the complete new one, never a cut or empty one.
+struct Replacement {
+    File file;               // the temporary file, open for writing
+    std::string targetHost;  // host path of the file it replaces
+    Replacement() = default;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    // A replacement never committed is abandoned: the target stays as it was.
+    ~Replacement();
+};
+// Opens a new temporary file beside the file named by path (created or replaced; the
+// directory must exist). It takes the target's permission bits, else those a new file
+// would get. False when it cannot be created.
+bool CreateReplacing(Replacement& rep, std::string_view path);
+// Flushes and closes the temporary file and renames it over the target. False when any
+// step fails; the temporary file is then removed and the target is unchanged.
+bool CommitReplace(Replacement& rep);
+// Closes and removes the temporary file; the target is unchanged.
+void AbandonReplace(Replacement& rep);
+
 // A text file read line by line.
 struct TextFile {
     File file;

@@ -1,0 +1,199 @@
+#include "filebase/database.h"
+
+#include <algorithm>
+
+#include "app/start_options.h"
+#include "filebase/areas.h"
+#include "util/text.h"
+
+namespace filebase {
+
+namespace {
+
+constexpr size_t kHeaderRecordsPerRead = 128;
+// Most areas' descriptions fit one window, so a search reads each description file in a
+// few calls.
+constexpr size_t kDescriptionWindow = 64 * 1024;
+constexpr size_t kMaxLine = 255;
+
+// Offsets of the header record.
+constexpr size_t kName = 0;
+constexpr size_t kSize = 13;
+constexpr size_t kUploader = 21;
+constexpr size_t kSecondDate = 57;
+constexpr size_t kFileDate = 61;
+constexpr size_t kDownloads = 69;
+constexpr size_t kAttributes = 71;
+constexpr size_t kPassword = 72;
+constexpr size_t kKeywords = 88;
+constexpr size_t kKeywordStep = 16;
+constexpr size_t kCost = 168;
+constexpr size_t kDescriptionOffset = 170;
+
+// Fills the window so that it starts at the offset; false at the end of the file or on an
+// error.
+bool FillWindow(DescriptionFile& file, int64_t offset) {
+    if (file.Window.size() != kDescriptionWindow) file.Window.resize(kDescriptionWindow);
+    file.WindowStart = offset;
+    file.WindowLength = 0;
+    if (!platform::dosfs::Seek(file.File, offset)) return false;
+    int64_t n = platform::dosfs::Read(file.File, file.Window.data(), file.Window.size());
+    if (n <= 0) return false;
+    file.WindowLength = static_cast<size_t>(n);
+    return true;
+}
+
+void EndLine(std::vector<std::string>& lines, std::string& line) {
+    if (util::IsBlank(line)) line = " ";
+    lines.push_back(std::move(line));
+    line.clear();
+}
+
+}  // namespace
+
+FileRecord DecodeFileRecord(const util::Bytes& record) {
+    FileRecord r;
+    r.Name = util::GetCounted(record, kName, 12);
+    r.Size = util::GetS32(record, kSize);
+    r.Uploader = util::GetCounted(record, kUploader, 35);
+    r.SecondDate = util::GetU32(record, kSecondDate);
+    r.FileDate = util::GetU32(record, kFileDate);
+    r.Downloads = util::GetU16(record, kDownloads);
+    r.Attributes = util::GetU8(record, kAttributes);
+    r.Password = util::GetCounted(record, kPassword, 15);
+    for (size_t i = 0; i < r.Keywords.size(); ++i)
+        r.Keywords[i] = util::GetCounted(record, kKeywords + i * kKeywordStep, 15);
+    r.Cost = util::GetU16(record, kCost);
+    r.DescriptionOffset = util::GetS32(record, kDescriptionOffset);
+    return r;
+}
+
+FileEntry MakeFileEntry(const FileRecord& record, uint16_t areaIndex, bool isNew,
+                        bool firstOfArea) {
+    FileEntry entry;
+    entry.Record = record;
+    entry.IsNew = isNew;
+    entry.AreaIndex = areaIndex;
+    entry.FirstOfArea = firstOfArea;
+    entry.IsComment = record.Name.empty();
+    return entry;
+}
+
+std::string FileDatabaseName(uint16_t areaNumber) {
+    return "FDB" + std::to_string(areaNumber);
+}
+
+std::string HeaderFilePath(const std::string& fileBaseDirectory, uint16_t areaNumber) {
+    char sep = util::SeparatorFor(fileBaseDirectory);
+    return fileBaseDirectory + "HDR" + sep + FileDatabaseName(areaNumber) + ".HDR";
+}
+
+std::string DescriptionFilePath(const std::string& fileBaseDirectory, uint16_t areaNumber) {
+    char sep = util::SeparatorFor(fileBaseDirectory);
+    return fileBaseDirectory + "TXT" + sep + FileDatabaseName(areaNumber) + ".TXT";
+}
+
+bool OpenHeaderFile(HeaderFile& file, const std::string& fileBaseDirectory, uint16_t areaNumber) {
+    file.Pos = file.End = 0;
+    file.AtEnd = false;
+    return platform::dosfs::OpenRead(file.File, HeaderFilePath(fileBaseDirectory, areaNumber));
+}
+
+bool NextFileRecord(HeaderFile& file, util::Bytes& record) {
+    if (file.End - file.Pos < kFileRecordSize) {
+        if (file.AtEnd) return false;
+        // Keep the piece of a record that the last read ended in.
+        size_t rest = file.End - file.Pos;
+        if (file.Buffer.size() != kHeaderRecordsPerRead * kFileRecordSize)
+            file.Buffer.resize(kHeaderRecordsPerRead * kFileRecordSize);
+        std::copy(file.Buffer.begin() + static_cast<std::ptrdiff_t>(file.Pos),
+                  file.Buffer.begin() + static_cast<std::ptrdiff_t>(file.End), file.Buffer.begin());
+        file.Pos = 0;
+        file.End = rest;
+        int64_t n =
+            platform::dosfs::Read(file.File, file.Buffer.data() + rest, file.Buffer.size() - rest);
+        if (n <= 0 || static_cast<size_t>(n) < file.Buffer.size() - rest) file.AtEnd = true;
+        if (n > 0) file.End += static_cast<size_t>(n);
+        if (file.End < kFileRecordSize) return false;
+    }
+    record.assign(file.Buffer.begin() + static_cast<std::ptrdiff_t>(file.Pos),
+                  file.Buffer.begin() + static_cast<std::ptrdiff_t>(file.Pos + kFileRecordSize));
+    file.Pos += kFileRecordSize;
+    return true;
+}
+
+bool OpenDescriptionFile(DescriptionFile& file, const std::string& fileBaseDirectory,
+                         uint16_t areaNumber) {
+    return OpenDescriptionFileAt(file, DescriptionFilePath(fileBaseDirectory, areaNumber));
+}
+
+bool OpenDescriptionFileAt(DescriptionFile& file, const std::string& path) {
+    file.WindowStart = 0;
+    file.WindowLength = 0;
+    return platform::dosfs::OpenRead(file.File, path);
+}
+
+void CloseDescriptionFile(DescriptionFile& file) {
+    platform::dosfs::Close(file.File);
+    file.WindowLength = 0;
+}
+
+DescriptionText ReadDescriptionLines(DescriptionFile& file, int64_t offset) {
+    DescriptionText text;
+    if (offset < 0) return text;
+    std::string line;
+    int64_t pos = offset;
+    for (;;) {
+        if (pos < file.WindowStart ||
+            pos >= file.WindowStart + static_cast<int64_t>(file.WindowLength)) {
+            if (!FillWindow(file, pos)) break;
+        }
+        const uint8_t* data = file.Window.data();
+        size_t i = static_cast<size_t>(pos - file.WindowStart);
+        size_t end = file.WindowLength;
+        for (; i < end; ++i) {
+            uint8_t b = data[i];
+            if (b >= 28) {
+                if (line.size() < kMaxLine) line.push_back(static_cast<char>(b));
+            } else if (b == 10) {
+                EndLine(text.Lines, line);
+            } else if (b == 0) {
+                EndLine(text.Lines, line);
+                text.BytesExamined = file.WindowStart + static_cast<int64_t>(i) - offset + 1;
+                return text;
+            }
+        }
+        pos = file.WindowStart + static_cast<int64_t>(end);
+    }
+    // The end of the file: a line without its end is not part of the text.
+    text.BytesExamined = pos - offset;
+    return text;
+}
+
+void LoadDescription(FileEntry& entry) {
+    if (entry.AreaIndex < AreaLists.Areas.size()) AreaLists.Current = AreaAt(entry.AreaIndex);
+    DescriptionFile file;
+    if (!OpenDescriptionFile(file, app::Options.FileBaseDirectory, AreaLists.Current.AreaNumber)) {
+        entry.Lines.emplace();
+        entry.LineCount = 0;
+        return;
+    }
+    DescriptionText text = ReadDescriptionLines(file, entry.Record.DescriptionOffset);
+    CloseDescriptionFile(file);
+    // A text whose first byte is its zero is no description at all.
+    if (text.Lines.size() > 1 || text.BytesExamined > 1) {
+        entry.LineCount = static_cast<int16_t>(std::min<size_t>(text.Lines.size(), INT16_MAX));
+        if (text.Lines.size() > static_cast<size_t>(entry.LineCount))
+            text.Lines.resize(static_cast<size_t>(entry.LineCount));
+        entry.Lines = std::move(text.Lines);
+    } else {
+        entry.LineCount = 0;
+        entry.Lines.reset();
+    }
+}
+
+void DropDescription(FileEntry& entry) {
+    entry.Lines.reset();
+}
+
+}  // namespace filebase

@@ -1,0 +1,107 @@
+// The host's record readers on arbitrary bytes: each record decoder on the input, and the
+// input as each of the record files read at start-up (group list, area list, limits, tag
+// list with and without the second tag file, a header file of the file database).
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/config.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "app/tag_list.h"
+#include "door/call.h"
+#include "filebase/areas.h"
+#include "filebase/database.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "util/binary.h"
+
+namespace {
+
+void WriteInput(const char* name, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(name, "wb");
+    if (!f) abort();
+    if (size && std::fwrite(data, 1, size, f) != size) abort();
+    std::fclose(f);
+}
+
+bool Setup() {
+    char dir[] = "/tmp/zv-fuzz-records.XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    if (mkdir("HDR", 0777) != 0) abort();
+    platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
+    platform::screen::Init(25);
+    app::Options.HostDirectory = std::string(dir) + "/";
+    app::Options.FileBaseDirectory = std::string(dir) + "/";
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = Setup();
+    (void)ready;
+    util::Bytes bytes(data, data + size);
+
+    app::DecodeConfigRa(bytes);
+    app::DecodeUserRecord(bytes);
+    filebase::AreaRecord area = filebase::DecodeAreaRecord(bytes);
+    filebase::DecodeGroupRecord(bytes);
+    filebase::DecodeFileRecord(bytes);
+
+    WriteInput("FGROUPS.RA", data, size);
+    filebase::LoadGroupList("FGROUPS.RA");
+    // A record of the current area cut short ends the program by design: whole records.
+    WriteInput("FILES.RA", data, size - size % filebase::kAreaRecordSize);
+    WriteInput("FILES.RDX", data, size);
+    filebase::AreaListRequest request;
+    request.SingleArea = false;
+    request.Caller.Security = size > 0 ? data[0] : 0;
+    request.Caller.Flags = {size > 1 ? data[1] : uint8_t{0}, 0, 0xFF, 0};
+    request.AreaNumber = static_cast<uint16_t>(size > 3 ? data[2] | (data[3] << 8) : 1);
+    request.NewFilesOnly = size % 2;
+    request.LimitToGroup = size % 3 == 0;
+    request.GroupNumberGiven = size % 5 == 0;
+    request.GroupNumber = static_cast<uint16_t>(size / 7);
+    filebase::LoadAreaList(request);
+    filebase::CheckAreaAccess(area, request.Caller);
+    unlink("FILES.RDX");
+    filebase::LoadAreaList(request);
+
+    app::HostUser.Security = static_cast<uint16_t>(size > 0 ? data[0] : 0);
+    app::HostUser.Uploads = static_cast<int32_t>(size * 1000);
+    WriteInput("LIMITS.RA", data, size);
+    app::ComputeLimits();
+    if (app::Limits.FileRatioLeft != 0 && !app::Limits.FileRatioApplies) abort();
+
+    WriteInput("TAGLIST.RA", data, size);
+    app::Config.DispDirGiven = false;
+    app::LoadTagList();
+    if (app::Tags.TaggedCount != static_cast<int32_t>(app::Tags.Entries.size())) abort();
+    for (size_t i = 1; i < app::Tags.Entries.size(); ++i)
+        if (!(app::TagArea(app::Tags.Entries[i - 1]) < app::TagArea(app::Tags.Entries[i]) ||
+              (app::TagArea(app::Tags.Entries[i - 1]) == app::TagArea(app::Tags.Entries[i]) &&
+               app::TagName(app::Tags.Entries[i - 1]) < app::TagName(app::Tags.Entries[i]))))
+            abort();
+    app::Config.DispDirGiven = true;
+    door::Call.node = 1;
+    WriteInput("BBSTAGFL.1", data, size);
+    app::LoadTagList();
+    if (app::Tags.TaggedCount != static_cast<int32_t>(app::Tags.Entries.size())) abort();
+
+    WriteInput("HDR/FDB1.HDR", data, size);
+    filebase::HeaderFile header;
+    util::Bytes record;
+    size_t records = 0;
+    if (filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, 1))
+        while (filebase::NextFileRecord(header, record)) {
+            filebase::DecodeFileRecord(record);
+            ++records;
+        }
+    if (records != size / filebase::kFileRecordSize) abort();
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/start_options.h"
+#include "filebase/areas.h"
+#include "filebase/database.h"
+#include "tests/unit/filebase/filebase_fixtures.h"
+#include "tests/unit/support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Database : public testsupport::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        app::Options = app::StartOptions{};
+        filebase::AreaLists = filebase::AreaState{};
+        SetEnv("ZOVUVARA_DRIVE_C", Root().c_str());
+        app::Options.FileBaseDirectory = "C:\\BBS\\FDB\\";
+    }
+    filebase::DescriptionText Read(const std::string& bytes, int64_t offset) {
+        WriteFile("D.TXT", bytes);
+        filebase::DescriptionFile file;
+        EXPECT_TRUE(filebase::OpenDescriptionFileAt(file, "D.TXT"));
+        return filebase::ReadDescriptionLines(file, offset);
+    }
+    // Puts one area (number) into the area list, as the scanner's entries refer to it.
+    void UseArea(uint16_t number) {
+        filebase::FileArea area;
+        area.Record.Name = "Area " + std::to_string(number);
+        area.AreaNumber = number;
+        filebase::AreaLists.Areas.push_back(area);
+    }
+};
+
+TEST_F(Database, DescriptionLines) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+        int64_t examined;
+    };
+    const std::string longLine(300, 'x');
+    const Case cases[] = {
+        {"CR LF and a zero", std::string("ABC\r\nDEF\0", 9), {"ABC", "DEF"}, 9},
+        {"the zero first", std::string("\0ABC\0", 5), {" "}, 1},
+        {"only CR LF", std::string("\r\n\0", 3), {" ", " "}, 3},
+        {"blank line", std::string("   \nX\0", 6), {" ", "X"}, 6},
+        {"tab and escape dropped",
+         std::string("A\tB\x1b"
+                     "C\0",
+                     6),
+         {"ABC"},
+         6},
+        {"28 and code page 437 kept", std::string("\x1c\x81\xfb\0", 4), {"\x1c\x81\xfb"}, 4},
+        {"unterminated last line", "ABC\r\nDEF", {"ABC"}, 8},
+        {"nothing but an unterminated line", "ABC", {}, 3},
+        {"a long line keeps 255",
+         longLine + "\nY" + std::string(1, '\0'),
+         {std::string(255, 'x'), "Y"},
+         303},
+        {"stops at the first zero", std::string("A\0B\0", 4), {"A"}, 2},
+    };
+    for (const Case& c : cases) {
+        filebase::DescriptionText text = Read(c.bytes, 0);
+        EXPECT_EQ(text.Lines, c.lines) << c.what;
+        EXPECT_EQ(text.BytesExamined, c.examined) << c.what;
+    }
+}
+
+TEST_F(Database, DescriptionsAtTheirOffsetsAndAcrossTheReadWindow) {
+    // The second description starts just before the 64 KiB window boundary and runs over
+    // it; the third is longer than a window.
+    std::string bytes = std::string("FIRST\0", 6);
+    bytes += std::string(65536 - 10 - bytes.size(), '.') + "\n";
+    const int64_t second = static_cast<int64_t>(bytes.size());
+    bytes += "ONE\r\nTWO\r\nTHREE" + std::string(1, '\0');
+    const int64_t third = static_cast<int64_t>(bytes.size());
+    std::string big;
+    for (int i = 0; i < 5000; ++i) big += (i ? "\r\nline " : "line ") + std::to_string(i);
+    bytes += big + std::string(1, '\0');
+
+    WriteFile("D.TXT", bytes);
+    filebase::DescriptionFile file;
+    ASSERT_TRUE(filebase::OpenDescriptionFileAt(file, "D.TXT"));
+    // One open file serves many reads, in any order.
+    EXPECT_EQ(filebase::ReadDescriptionLines(file, second).Lines, (Lines{"ONE", "TWO", "THREE"}));
+    EXPECT_EQ(filebase::ReadDescriptionLines(file, 0).Lines, Lines{"FIRST"});
+    Lines lines = filebase::ReadDescriptionLines(file, third).Lines;
+    ASSERT_EQ(lines.size(), 5000u);
+    EXPECT_EQ(lines[4999], "line 4999");
+    EXPECT_EQ(filebase::ReadDescriptionLines(file, second + 5).Lines, (Lines{"TWO", "THREE"}));
+    EXPECT_TRUE(filebase::ReadDescriptionLines(file, static_cast<int64_t>(bytes.size()) + 10)
+                    .Lines.empty());
+    EXPECT_TRUE(filebase::ReadDescriptionLines(file, -1).Lines.empty());
+}
+
+TEST_F(Database, LoadDescriptionSetsLinesCountAndCurrentArea) {
+    UseArea(3);
+    UseArea(7);
+    WriteFile("BBS/FDB/TXT/FDB7.TXT", std::string("\0Hello\r\nWorld\0", 14));
+    filebase::FileRecord record;
+    record.Name = "HELLO.ZIP";
+    record.DescriptionOffset = 1;
+    filebase::FileEntry entry = filebase::MakeFileEntry(record, 1, true, false);
+    EXPECT_EQ(entry.LineCount, -1);
+    EXPECT_FALSE(entry.Lines.has_value());
+    filebase::LoadDescription(entry);
+    EXPECT_EQ(entry.LineCount, 2);
+    ASSERT_TRUE(entry.Lines.has_value());
+    EXPECT_EQ(*entry.Lines, (Lines{"Hello", "World"}));
+    EXPECT_EQ(filebase::AreaLists.Current.AreaNumber, 7);
+    filebase::DropDescription(entry);
+    EXPECT_FALSE(entry.Lines.has_value());
+    EXPECT_EQ(entry.LineCount, 2);
+
+    // A description whose first byte is its zero: no lines, count 0.
+    entry.Record.DescriptionOffset = 0;
+    filebase::LoadDescription(entry);
+    EXPECT_EQ(entry.LineCount, 0);
+    EXPECT_FALSE(entry.Lines.has_value());
+
+    // No description file: no lines, and the entry still takes its own row.
+    filebase::FileEntry other = filebase::MakeFileEntry(record, 0, false, true);
+    filebase::LoadDescription(other);
+    EXPECT_EQ(other.LineCount, 0);
+    ASSERT_TRUE(other.Lines.has_value());
+    EXPECT_TRUE(other.Lines->empty());
+    EXPECT_EQ(filebase::AreaLists.Current.AreaNumber, 3);
+}
+
+TEST_F(Database, HeaderRecordsFieldByFieldAcrossReads) {
+    std::string file;
+    for (int i = 0; i < 300; ++i) {
+        fbfix::File f;
+        f.name = i == 150 ? "" : "F" + std::to_string(i) + ".ZIP";
+        f.size = 1000 + i;
+        f.uploader = "Cora Vaszi";
+        f.secondDate = 0x2A650000u + static_cast<uint32_t>(i);
+        f.fileDate = 0x1E211234;
+        f.downloads = static_cast<uint16_t>(i * 3);
+        f.attributes = 0x4C;
+        f.password = "SESAME";
+        f.keywords = {"ONE", "", "THREE", "", "FIVE"};
+        f.cost = 17;
+        f.offset = 70000 + i;
+        file += fbfix::FileRecord(f);
+    }
+    WriteFile("BBS/FDB/HDR/FDB4.HDR", file + std::string(100, '\x01'));
+
+    filebase::HeaderFile header;
+    ASSERT_TRUE(filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, 4));
+    util::Bytes raw;
+    std::vector<filebase::FileRecord> records;
+    while (filebase::NextFileRecord(header, raw))
+        records.push_back(filebase::DecodeFileRecord(raw));
+    ASSERT_EQ(records.size(), 300u);
+    const filebase::FileRecord& r = records[299];
+    EXPECT_EQ(r.Name, "F299.ZIP");
+    EXPECT_EQ(r.Size, 1299);
+    EXPECT_EQ(r.Uploader, "Cora Vaszi");
+    EXPECT_EQ(r.SecondDate, 0x2A650000u + 299);
+    EXPECT_EQ(r.FileDate, 0x1E211234u);
+    EXPECT_EQ(r.Downloads, 897);
+    EXPECT_EQ(r.Attributes, 0x4C);
+    EXPECT_EQ(r.Password, "SESAME");
+    EXPECT_EQ(r.Keywords, (std::array<std::string, 5>{"ONE", "", "THREE", "", "FIVE"}));
+    EXPECT_EQ(r.Cost, 17);
+    EXPECT_EQ(r.DescriptionOffset, 70299);
+    EXPECT_TRUE(filebase::MakeFileEntry(records[150], 0, false, false).IsComment);
+    EXPECT_FALSE(filebase::MakeFileEntry(records[149], 0, false, false).IsComment);
+
+    EXPECT_FALSE(filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, 5));
+}
+
+TEST_F(Database, FileNames) {
+    EXPECT_EQ(filebase::FileDatabaseName(12), "FDB12");
+    EXPECT_EQ(filebase::HeaderFilePath("C:\\BBS\\FDB\\", 7), "C:\\BBS\\FDB\\HDR\\FDB7.HDR");
+    EXPECT_EQ(filebase::DescriptionFilePath("C:\\BBS\\FDB\\", 7), "C:\\BBS\\FDB\\TXT\\FDB7.TXT");
+    EXPECT_EQ(filebase::DescriptionFilePath("/srv/fdb/", 65535), "/srv/fdb/TXT/FDB65535.TXT");
+}
+
+}  // namespace
