@@ -38,7 +38,11 @@ struct CallState {
 };
 extern CallState State;
 
-// Run once before the main program: random seed, multitasker, screen size, video memory.
+// The latest time of day a call may end at: 23:59:00.
+constexpr int32_t kLatestCallEnd = 86340;
+
+// Run once before the main program: random seed, multitasker, screen size, and the
+// host's hang-up signal taken as loss of carrier.
 void InitDoorKit();
 
 // Reads DOOR.SYS into the record; sets LocalMode and CallEnd. Ends the program with exit
@@ -57,5 +61,9 @@ bool InputWaiting();
 [[noreturn]] void TimeExpired();
 // Gives the rest of the time slice away, so that an idle wait does not spin.
 void ReleaseTimeSlice();
+
+// A random number from 0 to range - 1 (0 when range is 0), from the generator seeded at
+// start.
+uint32_t Random(uint32_t range);
 
 }  // namespace door

@@ -12,6 +12,7 @@ namespace door {
 
 enum class Emulation { Ansi, Avatar };
 
+// An AVATAR sequence being collected by PutChar: its lead character (16h or 19h) first.
 struct AvatarCollector {
     bool collecting = false;
     std::string text;
@@ -25,6 +26,8 @@ struct TerminalState {
     bool SnoopOn = true;
     uint8_t outputPolls = 0;
     AvatarCollector collector;
+    // Repeats being carried out inside one another (a pattern may hold a repeat).
+    uint8_t repeatDepth = 0;
 };
 extern TerminalState Terminal;
 
@@ -50,5 +53,14 @@ void CursorDown(uint8_t n);
 void CursorLeft(uint8_t n);
 void CursorRight(uint8_t n);
 void RepeatPattern(std::string_view pattern, uint8_t count);
+
+// True while PutChar is in the middle of an AVATAR sequence.
+inline bool CollectingAvatar() {
+    return Terminal.collector.collecting;
+}
+
+// A message for the sysop: the text and a line end on the local screen only, in the
+// attribute given.
+void ShowLocalLine(uint8_t attr, std::string_view text);
 
 }  // namespace door

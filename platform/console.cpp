@@ -48,6 +48,8 @@ struct ConsoleState {
     // A terminal this module opened itself and closes again.
     int ownedFd = -1;
     std::vector<SavedTerminal> saved;
+    // A child program has the terminal.
+    bool suspended = false;
 
     // What the terminal shows, cell for cell, for drawing only the differences.
     std::vector<screen::Cell> shown;
@@ -454,6 +456,7 @@ void Release() {
     state.inFd = -1;
     state.outFd = -1;
     state.held.clear();
+    state.suspended = false;
     state.mode = Mode::Headless;
 }
 
@@ -686,11 +689,40 @@ bool Attached() {
 }
 
 int InputFd() {
-    return state.mode == Mode::Attached ? state.inFd : -1;
+    return state.mode == Mode::Attached && !state.suspended ? state.inFd : -1;
+}
+
+int OutputFd() {
+    return state.mode == Mode::Attached ? state.outFd : -1;
+}
+
+void Suspend() {
+    if (state.mode != Mode::Attached || state.suspended) return;
+    Draw();
+    // The child starts on a terminal in its ordinary state, at the cursor of the screen.
+    if (state.outFd >= 0) WriteAll("\x1b[0m\x1b[?7h\x1b[?25h");
+    for (const SavedTerminal& s : state.saved) tcsetattr(s.fd, TCSANOW, &s.settings);
+    state.saved.clear();
+    state.held.clear();
+    state.skipping = false;
+    state.suspended = true;
+}
+
+void Resume() {
+    if (!state.suspended) return;
+    state.suspended = false;
+    if (state.mode != Mode::Attached) return;
+    MakeRaw(state.inFd);
+    MakeRaw(state.outFd);
+    // The child drew what it liked: nothing on the terminal is known any more.
+    state.fullPaint = true;
+    state.termAttr = -1;
+    state.termCol = -1;
+    state.termRow = -1;
 }
 
 void Pump() {
-    if (state.mode != Mode::Attached) return;
+    if (state.mode != Mode::Attached || state.suspended) return;
     Draw();
     ReadInput();
 }

@@ -25,8 +25,17 @@ void AttachForCall(bool localCall, int callerFd);
 // Attaches a given terminal (tests; ZOVUVARA_CONSOLE).
 void AttachFds(int inFd, int outFd);
 bool Attached();
-// The descriptor the console reads keys from, -1 when none.
+// The descriptor the console reads keys from, -1 when none (and while suspended).
 int InputFd();
+// The descriptor the console draws on, -1 when none: a child program that is handed the
+// console writes there.
+int OutputFd();
+
+// Hands the terminal to a child program: what is pending is drawn, the terminal gets its
+// own settings back, and nothing is drawn or read until Resume.
+void Suspend();
+// Takes the terminal back after the child: raw mode again and a full repaint.
+void Resume();
 
 // Draws what changed on the local screen and reads waiting keys into the keyboard
 // buffer. Called by every wait of the platform layer.

@@ -1,0 +1,187 @@
+// Display files of any content through the interpreter, and their bytes through PutChar.
+//
+// The first byte chooses the emulation, a local or a remote call, the snoop and the page
+// length; the rest is the file. A caller's line that always has a key (all 256 values in
+// turn) answers every wait. What a file may do outside its test directory, or do for
+// ever, is taken out first: no path reaches beyond the directory, no program is run, and
+// jumps only go forward, so that every run ends.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "comms/port.h"
+#include "door/call.h"
+#include "door/display_file.h"
+#include "door/keys.h"
+#include "door/terminal.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr uint8_t kCodeLead = 0x15;
+constexpr uint8_t kHarmlessParameterCode = 0x1F;  // compares the input text
+constexpr uint8_t kNoCode = 0x00;
+
+struct FuzzLine {
+    uint32_t nextKey = 0;
+    size_t received = 0;
+};
+FuzzLine line;
+
+bool Detect() {
+    return false;
+}
+bool InitPort(uint16_t) {
+    return true;
+}
+void OpenPort(uint16_t, uint16_t, uint8_t, char, uint8_t) {}
+void SendText(std::string_view text) {
+    line.received += text.size();
+}
+uint8_t ReceiveChar() {
+    return static_cast<uint8_t>(line.nextKey++);
+}
+bool CharWaiting() {
+    return true;
+}
+bool CarrierDetect() {
+    return true;
+}
+void PurgeInput() {}
+void HangUp() {}
+uint16_t PortNumber() {
+    return 1;
+}
+
+const comms::Driver kLine = {Detect,      InitPort,      OpenPort,   SendText, ReceiveChar,
+                             CharWaiting, CarrierDetect, PurgeInput, HangUp,   PortNumber};
+
+// The parameter that starts at `at`, as the interpreter collects it; nothing when the
+// file ends first.
+bool ParameterAt(const std::string& file, size_t at, std::string& parameter) {
+    parameter.clear();
+    uint8_t last = 0;
+    for (size_t i = at, n = 1; i < file.size(); ++i, ++n) {
+        auto c = static_cast<uint8_t>(file[i]);
+        if (c == '|') c = '\r';
+        if (c == ' ' && n > 1) return true;
+        if (c == '\n' && last == '\r') {
+            parameter.pop_back();
+            return true;
+        }
+        parameter.push_back(static_cast<char>(c));
+        last = c;
+    }
+    return false;
+}
+
+// The file with everything taken out that could reach outside the test directory or
+// never end. Sets waits when the file can wait for a key.
+std::string Tame(const uint8_t* data, size_t size, bool& waits) {
+    std::string file(reinterpret_cast<const char*>(data), size);
+    for (char& c : file)
+        if (c == '/' || c == '\\' || c == ':') c = '_';
+    bool nested = false;
+    waits = false;
+    for (size_t i = 0; i + 1 < file.size(); ++i) {
+        if (static_cast<uint8_t>(file[i]) != kCodeLead) continue;
+        char& code = file[i + 1];
+        std::string parameter;
+        switch (static_cast<uint8_t>(code)) {
+            case 0x1D:  // a program
+                code = static_cast<char>(kHarmlessParameterCode);
+                break;
+            case 0x20:  // back to the mark: a loop
+                code = static_cast<char>(kNoCode);
+                break;
+            case 0x21:  // one nested file at each level
+                if (nested) code = static_cast<char>(kHarmlessParameterCode);
+                nested = true;
+                break;
+            case 0x17:
+            case 0x22:
+                // Only forward: the jump cannot be reached again.
+                if (ParameterAt(file, i + 2, parameter)) {
+                    int64_t target = util::ParseWholeNumber(util::Cut(parameter)).value_or(0);
+                    if (target >= 0 && target <= static_cast<int64_t>(i))
+                        code = static_cast<char>(kHarmlessParameterCode);
+                }
+                break;
+            case 0x12:
+                // No allowed key at all: no key could end the wait.
+                if (ParameterAt(file, i + 2, parameter) && parameter.empty())
+                    code = static_cast<char>(kHarmlessParameterCode);
+                break;
+            default:
+                break;
+        }
+        uint8_t now = static_cast<uint8_t>(code);
+        if (now == 0x0C || now == 0x1E || now == 0x23) waits = true;
+    }
+    return file;
+}
+
+// The file and every name it gives lie in a directory of their own, the current one
+// while an input runs; the fuzzer's own directory is given back after each.
+struct Directories {
+    std::string work;
+    int home = -1;
+};
+Directories dirs;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char dir[] = "/tmp/zvfuzz-display.XXXXXX";
+    if (!mkdtemp(dir)) abort();
+    dirs.work = dir;
+    dirs.home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirs.home < 0) abort();
+    // A console without a terminal: nothing is drawn and no key comes from it.
+    platform::console::AttachFds(-1, -1);
+    comms::InstallDrivers(nullptr, &kLine);
+    comms::DetectFossil();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    uint8_t mode = data[0];
+    bool waits = false;
+    std::string file = Tame(data + 1, size - 1, waits);
+    if (chdir(dirs.work.c_str()) != 0) abort();
+    FILE* f = std::fopen("F", "wb");
+    if (!f) abort();
+    if (!file.empty() && std::fwrite(file.data(), 1, file.size(), f) != file.size()) abort();
+    std::fclose(f);
+
+    platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
+    platform::screen::Init(25);
+    line = FuzzLine{};
+    door::Terminal = door::TerminalState{};
+    door::Keys = door::KeyState{};
+    door::Display = door::DisplayState{};
+    door::State = door::CallState{};
+    door::State.CallEnd = INT32_MAX;  // the caller's time never runs out here
+    door::Call = door::CallInfo{};
+    door::Call.name = "Fuzz Caller";
+    door::Terminal.emulation = (mode & 1) ? door::Emulation::Avatar : door::Emulation::Ansi;
+    // A local call has no caller to answer a wait.
+    door::Terminal.LocalMode = (mode & 2) && !waits;
+    door::Terminal.SnoopOn = (mode & 4) != 0;
+    door::Display.PageLength = static_cast<uint8_t>(mode >> 3);
+
+    door::ShowDisplayFile("F", static_cast<int16_t>(mode & 7));
+    door::WriteText(file);
+    if (fchdir(dirs.home) != 0) abort();
+    return 0;
+}

@@ -1,0 +1,46 @@
+// DOOR.SYS of any content: read without a crash, and every field within its bounds.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "door/call.h"
+#include "door/terminal.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace {
+std::string doorSys;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char dir[] = "/tmp/zvfuzz-doorsys.XXXXXX";
+    if (!mkdtemp(dir)) abort();
+    doorSys = std::string(dir) + "/DOOR.SYS";
+    platform::screen::Init(25);
+    // A console without a terminal: a local call attaches nothing.
+    platform::console::AttachFds(-1, -1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(doorSys.c_str(), "wb");
+    if (!f) abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
+    std::fclose(f);
+
+    platform::clock::UseTestClock({2026, 12, 12, 23, 30, 0, 0});
+    door::Terminal = door::TerminalState{};
+    door::ReadDropFile(doorSys, door::Call);
+
+    const door::CallInfo& c = door::Call;
+    for (const std::string* text :
+         {&c.name, &c.secondName, &c.city, &c.homePhone, &c.dataPhone, &c.password})
+        if (text->size() > 255) __builtin_trap();
+    if (c.name != c.secondName || c.bbsName != "The BBS") __builtin_trap();
+    if (door::State.CallEnd > door::kLatestCallEnd) __builtin_trap();
+    if (door::Terminal.LocalMode != (c.port == 0)) __builtin_trap();
+    return 0;
+}
