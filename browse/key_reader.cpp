@@ -1,0 +1,163 @@
+#include "browse/key_reader.h"
+
+#include "app/config.h"
+#include "app/exit_codes.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "app/tag_list.h"
+#include "browse/colours.h"
+#include "browse/status_line.h"
+#include "door/call.h"
+#include "door/keys.h"
+#include "door/terminal.h"
+#include "platform/clock.h"
+#include "platform/exit.h"
+#include "platform/screen.h"
+
+namespace browse {
+
+KeyReaderState KeyReader;
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr uint8_t kAvatarLead = 22;
+
+// Scan codes of the local keyboard.
+constexpr uint8_t kScanUp = 72;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kScanHome = 71;
+constexpr uint8_t kScanEnd = 79;
+constexpr uint8_t kScanF1 = 59;
+
+bool PassedOn(uint8_t scan) {
+    return scan == 31 || scan == 35 || scan == 36 || scan == 45 || scan == 46 ||
+           (scan >= kKeyAltF1 && scan <= kKeyAltF10);
+}
+
+uint8_t UpCase(uint8_t key) {
+    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key;
+}
+
+// A message on the caller's bottom line in the STOP colours, with two bells.
+void BottomLineMessage(uint8_t indent, const char* text) {
+    Use(app::Config.Stop);
+    door::MoveTo(1, static_cast<uint8_t>(app::CallerScreenLength()));
+    door::WriteText(std::string(indent, ' ') + text + "\a\a");
+    door::ClearToEol();
+}
+
+void WarnIdle() {
+    // The caller goes on typing where the screen was, in its colours.
+    uint8_t column = static_cast<uint8_t>(platform::screen::WhereX());
+    uint8_t row = static_cast<uint8_t>(platform::screen::WhereY());
+    uint8_t attribute = door::CurrentAttribute();
+    BottomLineMessage(20, "You are about to be cut for inactivity!");
+    platform::clock::Delay(1100);
+    door::CurrentAttribute() = attribute;
+    door::MoveTo(column, row);
+}
+
+// The idle and time limits; ends the call when one is reached.
+void CheckLimits() {
+    int32_t now = door::SecondsOfDay();
+    int32_t idle = now - app::Options.LastKeyTime;
+    if (idle < 0) idle += kSecondsPerDay;
+    if (idle >= kIdleLimit) {
+        app::HandBack();
+        platform::exitpath::EndProgram(app::kExitNormal);
+    }
+    // Each warning is given once, also when a pass of the loop skips its very second.
+    if (KeyReader.warnedSince != app::Options.LastKeyTime) {
+        KeyReader.warnedSince = app::Options.LastKeyTime;
+        KeyReader.warningsGiven = 0;
+    }
+    int due = 0;
+    for (int32_t at : kIdleWarnings)
+        if (idle >= at) ++due;
+    if (due > KeyReader.warningsGiven) {
+        KeyReader.warningsGiven = due;
+        WarnIdle();
+    }
+
+    if (app::Options.TimeLimitEnd - now < kTimeLimitMargin) {
+        BottomLineMessage(14, "Less than 2 minutes remaining, returning to the BBS");
+        app::HandBack();
+        platform::clock::Delay(2500);
+        platform::exitpath::EndProgram(app::kExitNormal);
+    }
+}
+
+uint8_t CursorFromAnsi(uint8_t final) {
+    switch (final) {
+        case 'A':
+            return kKeyUp;
+        case 'B':
+            return kKeyDown;
+        case 'H':
+            return kKeyHome;
+        case 'K':
+            return kKeyEnd;
+        default:
+            return kKeyNothing;
+    }
+}
+
+uint8_t CursorFromAvatar(uint8_t code) {
+    switch (code) {
+        case 3:
+            return kKeyUp;
+        case 4:
+            return kKeyDown;
+        case 0:
+            return kKeyHome;
+        case 7:
+            return kKeyEnd;
+        default:
+            return kKeyNothing;
+    }
+}
+
+}  // namespace
+
+void WaitForKey(bool showStatus, bool keepTypeAhead) {
+    if (!keepTypeAhead) door::FlushInput();
+    for (;;) {
+        door::ReleaseTimeSlice();
+        if (showStatus) DrawStatusLine(false);
+        CheckLimits();
+        if (!door::InputWaiting()) continue;
+
+        app::Options.LastKeyTime = door::SecondsOfDay();
+        uint8_t key = UpCase(door::GetKey());
+        if (key == 0) {
+            uint8_t scan = door::GetKey();
+            if (scan == kScanF1) {
+                app::Options.StatusLineOff = !app::Options.StatusLineOff;
+                if (!app::Options.StatusLineOff) DrawStatusLine(true);
+                continue;
+            }
+            if (scan == kScanUp)
+                key = kKeyUp;
+            else if (scan == kScanDown)
+                key = kKeyDown;
+            else if (scan == kScanHome)
+                key = kKeyHome;
+            else if (scan == kScanEnd)
+                key = kKeyEnd;
+            else
+                key = PassedOn(scan) ? scan : kKeyNothing;
+        } else if (key == kKeyEscape) {
+            if (door::InputWaiting()) {
+                uint8_t next = door::GetKey();
+                key = next == '[' ? CursorFromAnsi(door::GetKey()) : next;
+            }
+        } else if (key == kAvatarLead && app::UsesAvatar()) {
+            key = CursorFromAvatar(door::GetKey());
+        }
+        KeyReader.LastKey = key;
+        return;
+    }
+}
+
+}  // namespace browse

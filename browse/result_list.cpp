@@ -1,0 +1,23 @@
+#include "browse/result_list.h"
+
+namespace browse {
+
+ResultListState ResultList;
+
+namespace {
+
+constexpr size_t kFirstRoom = 100;
+
+}  // namespace
+
+void CreateResultList() {
+    ResultList.Entries.clear();
+    ResultList.Entries.shrink_to_fit();
+    ResultList.Entries.reserve(kFirstRoom);
+}
+
+int32_t ResultCount() {
+    return static_cast<int32_t>(ResultList.Entries.size());
+}
+
+}  // namespace browse

@@ -1,0 +1,213 @@
+#include "browse/scanner.h"
+
+#include <algorithm>
+
+#include "app/config.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "browse/colours.h"
+#include "browse/questions.h"
+#include "browse/result_list.h"
+#include "browse/search_rules.h"
+#include "door/call.h"
+#include "door/keys.h"
+#include "door/terminal.h"
+#include "filebase/areas.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "util/text.h"
+
+namespace browse {
+
+ScannerState Scanner;
+
+namespace {
+
+// The spinner turns with every record, but is shown, and the keys are looked at, only
+// this often: a look costs a screen update and a poll of the line, and a remote caller
+// would otherwise be sent two characters for every record read.
+constexpr uint64_t kLookIntervalMs = 50;
+constexpr char kSpinner[] = {'\\', '|', '/', '-'};
+constexpr uint8_t kProcessingColumn = 3;
+
+// Fields of the header record that the filter reads.
+constexpr size_t kName = 0;
+constexpr size_t kSecondDate = 57;
+constexpr size_t kFileDate = 61;
+constexpr size_t kAttributes = 71;
+constexpr size_t kKeywords = 88;
+constexpr size_t kKeywordStep = 16;
+constexpr size_t kKeywordFieldLength = 15;
+constexpr size_t kDescriptionOffset = 170;
+
+void DrawProcessingLine(const std::string& areaName) {
+    const app::Colour& status = app::Config.Status;
+    auto bottom = static_cast<uint8_t>(app::CallerScreenLength());
+    door::MoveTo(1, bottom);
+    Use(status);
+    door::WriteText("   Processing (S to stop): ");
+    UseHighlight(status);
+    door::WriteText(areaName);
+    Use(status);
+    door::WriteText("   ");
+    door::ClearToEol();
+    door::MoveTo(kProcessingColumn, bottom);
+    UseHighlight(status);
+}
+
+// Every waiting key is read; the last one decides whether the caller asked to stop.
+void LookAtKeys() {
+    if (!door::InputWaiting()) return;
+    uint8_t last = 0;
+    while (door::InputWaiting()) last = door::GetKey();
+    if (last == 27 || last == 'S' || last == 's') Scanner.StopRequested = true;
+}
+
+void TurnSpinner(bool firstOfArea) {
+    Scanner.spinner = static_cast<uint8_t>(Scanner.spinner % 4 + 1);
+    uint64_t now = platform::clock::MonotonicMs();
+    if (!firstOfArea && now - Scanner.lastLookMs < kLookIntervalMs) return;
+    Scanner.lastLookMs = now;
+    door::WriteText(std::string{'\b', kSpinner[Scanner.spinner - 1]});
+    LookAtKeys();
+}
+
+bool AtOrAfter(uint32_t date, uint32_t cutOff) {
+    return static_cast<int32_t>(date) >= static_cast<int32_t>(cutOff);
+}
+
+uint8_t Upper(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+}
+
+// A counted text field of the raw record, in place.
+std::string_view Field(const util::Bytes& record, size_t offset, size_t max) {
+    size_t length = std::min<size_t>(record[offset], max);
+    return {reinterpret_cast<const char*>(record.data() + offset + 1), length};
+}
+
+// The filter of the search, read straight from the record: most records of a search are
+// passed over, and need not be decoded.
+bool Taken(const util::Bytes& record) {
+    const app::StartOptions& o = app::Options;
+    if (o.NewFilesSearch)
+        return AtOrAfter(util::GetU32(record, kSecondDate), Search.NewFilesDate) ||
+               AtOrAfter(util::GetU32(record, kFileDate), Search.NewFilesDate);
+    if (o.FileNameSearch)
+        return MatchesFileName(util::UpperCased(Field(record, kName, 12)), Search.NamePattern);
+    if (o.KeywordSearch) return MatchesKeyword(record);
+    return true;
+}
+
+void CloseAreaFiles() {
+    if (Scanner.descriptionsOpen) filebase::CloseDescriptionFile(Scanner.descriptions);
+    Scanner.descriptionsOpen = false;
+    Scanner.descriptionsTried = false;
+}
+
+// Reads one area's header file; true when it yielded an entry.
+bool ScanArea(int32_t index, uint32_t lastCall) {
+    const filebase::FileArea& area = filebase::AreaAt(static_cast<size_t>(index));
+    filebase::HeaderFile header;
+    if (!filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, area.AreaNumber))
+        return false;
+    Scanner.areaNumber = area.AreaNumber;
+    bool firstOfArea = true;
+    bool found = false;
+    bool firstRecord = true;
+    util::Bytes raw;
+    while (filebase::NextFileRecord(header, raw)) {
+        TurnSpinner(firstRecord);
+        firstRecord = false;
+        if (raw[kAttributes] & filebase::kFileNeverListed) continue;
+        if (!Taken(raw)) continue;
+        filebase::FileRecord record = filebase::DecodeFileRecord(raw);
+        util::UpperCaseInPlace(record.Name);
+        bool isNew = AtOrAfter(record.SecondDate, lastCall) || AtOrAfter(record.FileDate, lastCall);
+        ResultList.Entries.push_back(
+            filebase::MakeFileEntry(record, static_cast<uint16_t>(index), isNew, firstOfArea));
+        firstOfArea = false;
+        found = true;
+    }
+    CloseAreaFiles();
+    return found;
+}
+
+}  // namespace
+
+bool ContainsUpper(std::string_view text, std::string_view keyword) {
+    if (keyword.empty()) return true;
+    if (keyword.size() > text.size()) return false;
+    const auto first = static_cast<uint8_t>(keyword[0]);
+    for (size_t at = 0; at + keyword.size() <= text.size(); ++at) {
+        if (Upper(static_cast<uint8_t>(text[at])) != first) continue;
+        size_t k = 1;
+        while (k < keyword.size() &&
+               Upper(static_cast<uint8_t>(text[at + k])) == static_cast<uint8_t>(keyword[k]))
+            ++k;
+        if (k == keyword.size()) return true;
+    }
+    return false;
+}
+
+bool KeywordInLines(const std::vector<std::string>& lines, std::string_view keyword) {
+    std::string joint;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (ContainsUpper(lines[k], keyword)) return true;
+        if (k + 1 >= lines.size() || keyword.size() < 2) continue;
+        // Only the end of this line and the start of the next can hold a match that runs
+        // over the blank between them.
+        std::string_view line = lines[k];
+        size_t tail = std::min(line.size(), keyword.size() - 1);
+        joint.assign(line.substr(line.size() - tail));
+        joint += ' ';
+        joint += std::string_view(lines[k + 1]).substr(0, keyword.size() - 1);
+        if (ContainsUpper(joint, keyword)) return true;
+    }
+    return false;
+}
+
+bool MatchesKeyword(const util::Bytes& record) {
+    const std::string& key = Search.Keyword;
+    if (ContainsUpper(Field(record, kName, 12), key)) return true;
+    for (size_t i = 0; i < 5; ++i)
+        if (ContainsUpper(Field(record, kKeywords + i * kKeywordStep, kKeywordFieldLength), key))
+            return true;
+    if (!Scanner.descriptionsTried) {
+        Scanner.descriptionsTried = true;
+        Scanner.descriptionsOpen = filebase::OpenDescriptionFile(
+            Scanner.descriptions, app::Options.FileBaseDirectory, Scanner.areaNumber);
+    }
+    if (!Scanner.descriptionsOpen) return false;
+    filebase::DescriptionText text = filebase::ReadDescriptionLines(
+        Scanner.descriptions, util::GetS32(record, kDescriptionOffset));
+    return KeywordInLines(text.Lines, key);
+}
+
+void ScanNextArea() {
+    if (Scanner.EndOfAreas) return;
+    const size_t areaCount = filebase::AreaLists.Areas.size();
+    if (static_cast<size_t>(Scanner.ScanPosition) >= areaCount) {
+        Scanner.EndOfAreas = true;
+        return;
+    }
+    auto column = static_cast<uint8_t>(platform::screen::WhereX());
+    auto row = static_cast<uint8_t>(platform::screen::WhereY());
+    uint8_t attribute = door::CurrentAttribute();
+    uint32_t lastCall = ParseHostDate(app::HostUser.LastCallDate);
+    bool found = false;
+    do {
+        filebase::AreaLists.Current = filebase::AreaAt(static_cast<size_t>(Scanner.ScanPosition));
+        DrawProcessingLine(filebase::AreaLists.Current.Record.Name);
+        found = ScanArea(Scanner.ScanPosition, lastCall);
+        ++Scanner.ScanPosition;
+        if (static_cast<size_t>(Scanner.ScanPosition) >= areaCount) {
+            Scanner.EndOfAreas = true;
+            break;
+        }
+    } while (!found && !Scanner.StopRequested);
+    door::MoveTo(column, row);
+    door::CurrentAttribute() = attribute;
+}
+
+}  // namespace browse

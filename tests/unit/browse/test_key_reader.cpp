@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "app/config.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "app/tag_list.h"
+#include "browse/key_reader.h"
+#include "browse/status_line.h"
+#include "door/call.h"
+#include "door/keys.h"
+#include "door/terminal.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "tests/unit/browse/browse_fixture.h"
+
+namespace {
+
+using browsetest::Line;
+
+class KeyReader : public browsetest::BrowseTest {
+  protected:
+    uint8_t KeyFor(const std::string& typed) {
+        Type(typed);
+        browse::WaitForKey(false);
+        return browse::KeyReader.LastKey;
+    }
+    uint8_t KeyForLocal(uint8_t scan) {
+        Local(scan);
+        browse::WaitForKey(false);
+        return browse::KeyReader.LastKey;
+    }
+};
+
+TEST_F(KeyReader, CallerKeysAndSequences) {
+    struct Case {
+        std::string typed;
+        uint8_t key;
+    } cases[] = {
+        {"\x1b[A", '8'},
+        {"\x1b[B", '2'},
+        {"\x1b[H", '7'},
+        {"\x1b[K", '1'},
+        {"\x1b[C", 64},
+        {"\x1b"
+         "a",
+         'a'},  // Escape and a letter: the letter as received
+        {"\x1b", 27},
+        {"q", 'Q'},
+        {"\r", 13},
+        {" ", 32},
+        {"\x08", 8},
+        {"8", '8'},
+        {"\x16\x03", 22},  // AVATAR codes only for AVATAR callers
+        {"\xe4", 0xe4},
+        {"{", '{'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeyFor(c.typed), c.key) << browsetest::Line.sent << " for " << c.typed;
+        Line.input.clear();
+    }
+}
+
+TEST_F(KeyReader, AvatarCursorKeysForAnAvatarCaller) {
+    app::HostUser.Attribute2 = 0x02;
+    struct Case {
+        std::string typed;
+        uint8_t key;
+    } cases[] = {{std::string("\x16\x03", 2), '8'},
+                 {std::string("\x16\x04", 2), '2'},
+                 {std::string("\x16\x00", 2), '7'},
+                 {std::string("\x16\x07", 2), '1'},
+                 {std::string("\x16\x05", 2), 64}};
+    for (const Case& c : cases) EXPECT_EQ(KeyFor(c.typed), c.key);
+}
+
+TEST_F(KeyReader, LocalExtendedKeys) {
+    // 31, 35, 36 and 45 are the door kit's sysop keys unless the sysop keys are others.
+    door::Keys.KickOutKey = door::Keys.HangUpKey = door::Keys.ShellKey = door::Keys.SnoopKey = 1;
+    struct Case {
+        uint8_t scan;
+        uint8_t key;
+    } cases[] = {{72, '8'},  {80, '2'}, {71, '7'}, {79, '1'}, {46, 46}, {45, 45},  {104, 104},
+                 {113, 113}, {31, 31},  {35, 35},  {36, 36},  {73, 64}, {114, 64}, {60, 64}};
+    for (const Case& c : cases) EXPECT_EQ(KeyForLocal(c.scan), c.key) << int(c.scan);
+}
+
+TEST_F(KeyReader, F1SwitchesTheStatusLineAndIsNoKey) {
+    Local(59);
+    Type("x");
+    browse::WaitForKey(false);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'X');
+    EXPECT_TRUE(app::Options.StatusLineOff);
+
+    Local(59);
+    Type("y");
+    browse::WaitForKey(false);
+    EXPECT_FALSE(app::Options.StatusLineOff);
+    // Drawn in full again when it comes back.
+    EXPECT_NE(Row(25).find("Ada Lindqvist"), std::string::npos) << Row(25);
+}
+
+TEST_F(KeyReader, InputTypedBeforeTheWaitIsDiscarded) {
+    Line.input.push_back('a');
+    Type("b");
+    browse::WaitForKey(false);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'B');
+}
+
+TEST_F(KeyReader, KeyMovesTheIdleStart) {
+    platform::clock::AdvanceTestClock(50'000);
+    Type("x");
+    browse::WaitForKey(false);
+    EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
+}
+
+using KeyReaderDeathTest = KeyReader;
+
+TEST_F(KeyReaderDeathTest, IdleCallerIsWarnedThreeTimesThenHandedBack) {
+    EXPECT_EXIT(
+        {
+            Line.endExpected = true;
+            // The tag list written back shows that the hand-back ran.
+            app::Tags.Entries.push_back(app::TaggedFile{});
+            browse::WaitForKey(true);
+        },
+        ::testing::ExitedWithCode(0), "cut for inactivity");
+    EXPECT_TRUE(Exists("TAGLIST.RA"));
+    EXPECT_TRUE(Exists("EXITINFO.BBS"));
+}
+
+TEST_F(KeyReader, WarningsComeAtNinetyHundredAndHundredTenSeconds) {
+    // Keys at 89, 99 and 109 seconds of idle time see how many warnings were sent.
+    std::vector<size_t> warnings;
+    auto count = [] {
+        size_t n = 0, at = 0;
+        const std::string text = "You are about to be cut for inactivity!\a\a";
+        while ((at = Line.sent.find(text, at)) != std::string::npos) {
+            ++n;
+            at += text.size();
+        }
+        return n;
+    };
+    int32_t start = app::Options.LastKeyTime;
+    for (int32_t second : {89, 91, 101, 111}) {
+        WaitUntil([start, second] { return door::SecondsOfDay() - start >= second; });
+        Then([&] { warnings.push_back(count()); });
+    }
+    Type("x");
+    browse::WaitForKey(false);
+    ASSERT_EQ(warnings.size(), 4u);
+    EXPECT_EQ(warnings, (std::vector<size_t>{0, 1, 2, 3}));
+    // Each warning on the caller's last line, in the STOP colours.
+    EXPECT_NE(Line.sent.find("\x1b[24;1H"), std::string::npos);
+}
+
+TEST_F(KeyReaderDeathTest, LessThanTwoMinutesLeftHandsBackAtOnce) {
+    app::Options.TimeLimitEnd = door::SecondsOfDay() + 119;
+    Type("x");  // never read
+    EXPECT_EXIT(
+        {
+            Line.endExpected = true;
+            browse::WaitForKey(false);
+        },
+        ::testing::ExitedWithCode(0), "Less than 2 minutes remaining, returning to the BBS");
+    EXPECT_TRUE(Exists("EXITINFO.BBS"));
+}
+
+TEST_F(KeyReader, TwoMinutesLeftStillReadsTheKey) {
+    app::Options.TimeLimitEnd = door::SecondsOfDay() + 121;
+    Type("x");
+    browse::WaitForKey(false);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'X');
+}
+
+TEST(StatusLineTime, MinutesAndSecondsInTwoColumns) {
+    EXPECT_EQ(browse::FormatTimeLeft(125), "2: 5");
+    EXPECT_EQ(browse::FormatTimeLeft(720), "12: 0");
+    EXPECT_EQ(browse::FormatTimeLeft(3599), "59:59");
+    EXPECT_EQ(browse::FormatTimeLeft(6000), "100: 0");
+}
+
+TEST_F(KeyReader, StatusLineIsLocalOnlyAndLeavesTheCursorAndColour) {
+    door::MoveTo(10, 5);
+    door::CurrentAttribute() = 0x1E;
+    Line.sent.clear();
+    app::Options.TimeLimitEnd = door::SecondsOfDay() + 125;
+    browse::DrawStatusLine(true);
+    EXPECT_TRUE(Line.sent.empty());
+    // The local screen is 25 rows, the caller's 24: the line takes row 25 as it is.
+    std::string row = Row(25);
+    EXPECT_EQ(row.substr(0, 14), " Ada Lindqvist");
+    EXPECT_EQ(row.substr(39, 7), "Sec: 20");
+    EXPECT_EQ(row.substr(64, 5), "Time:");
+    EXPECT_EQ(row.substr(70), "2: 5");
+    EXPECT_EQ(AttrAt(1, 25), 0x70);
+    EXPECT_EQ(platform::screen::WhereX(), 10);
+    EXPECT_EQ(platform::screen::WhereY(), 5);
+    EXPECT_EQ(door::CurrentAttribute(), 0x1E);
+
+    // Only the time when not in full; a shorter time leaves nothing behind.
+    app::Options.TimeLimitEnd = door::SecondsOfDay() + 65;
+    browse::DrawStatusLine(false);
+    EXPECT_EQ(Row(25).substr(70), "1: 5");
+
+    app::Options.StatusLineOff = true;
+    platform::screen::GotoXY(1, 25);
+    platform::screen::ClrEol();
+    browse::DrawStatusLine(true);
+    EXPECT_EQ(Row(25), "");
+}
+
+TEST_F(KeyReader, StatusLineMakesRoomOnAScreenNoTallerThanTheCaller) {
+    ScreenLength(25);
+    door::WriteText("top row");
+    browse::DrawStatusLine(true);
+    // A line feed on the last row moved everything up by one.
+    EXPECT_EQ(Row(25).substr(0, 14), " Ada Lindqvist");
+    EXPECT_EQ(Row(1), "");
+}
+
+}  // namespace
