@@ -1,14 +1,32 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
 #include "app/exit_codes.h"
 #include "app/startup.h"
+#include "app/tag_list.h"
+#include "comms/fossil.h"
+#include "comms/port.h"
+#include "comms/uart.h"
+#include "door/call.h"
+#include "door/terminal.h"
 #include "platform/exit.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 int main(int argc, char** argv) {
     platform::Init();
+    comms::InstallDrivers(&comms::fossil::kDriver, &comms::uart::kDriver);
+    comms::uart::PrepareUartDriver();
+    comms::DetectFossil();
+    door::InitDoorKit();
     std::vector<std::string> args(argv + 1, argv + argc);
     app::RunStartUp(args);
+    app::RunListScreen();
+    // The normal end: everything back to the host, and the screen as the host left it.
+    app::HandBack();
+    app::SetColours(7, 0);
+    door::ClearScreen();
+    platform::screen::RestoreVideoMode();
     platform::exitpath::EndProgram(app::kExitNormal);
 }

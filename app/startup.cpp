@@ -1,10 +1,22 @@
 #include "app/startup.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/area_scope.h"
 #include "app/config.h"
 #include "app/exit_codes.h"
 #include "app/host_files.h"
 #include "app/show_error.h"
 #include "app/start_options.h"
+#include "app/tag_list.h"
+#include "browse/browser.h"
+#include "browse/questions.h"
+#include "browse/scanner.h"
+#include "door/call.h"
+#include "door/keys.h"
+#include "filebase/areas.h"
 #include "platform/dosfs.h"
 #include "platform/env.h"
 #include "util/locate.h"
@@ -12,13 +24,7 @@
 
 namespace app {
 
-HostRecords Host;
-
 namespace {
-
-constexpr size_t kConfigRaSize = 6331;
-constexpr size_t kExitInfoSize = 2363;
-constexpr size_t kFileBasePathOffset = 3089;
 
 // Reads ZOVUVARA.CFG line by line; a missing or unreadable file leaves the defaults.
 void ReadConfigFile(const std::string& path) {
@@ -28,24 +34,16 @@ void ReadConfigFile(const std::string& path) {
     while (platform::dosfs::ReadLine(file, line)) ApplyConfigLine(line);
 }
 
-void ReadConfigRa() {
-    std::string path = LocateHostFile("CONFIG.RA");
-    if (path.empty()) ShowError("Cannot find CONFIG.RA", kExitStartUpFailure);
-    if (!ReadFirstRecord(path, kConfigRaSize, Host.ConfigRa))
-        ShowError("Cannot access " + path, kExitStartUpFailure);
-    Options.FileBaseDirectory = util::GetCounted(Host.ConfigRa, kFileBasePathOffset, 79);
-    util::AddSeparator(Options.FileBaseDirectory);
-}
-
-void ReadExitInfo() {
-    Host.ExitInfoPath = Options.DropDirectory + "EXITINFO.BBS";
-    if (!ReadFirstRecord(Host.ExitInfoPath, kExitInfoSize, Host.ExitInfo))
-        ShowError("Cannot access " + Host.ExitInfoPath, kExitStartUpFailure);
-}
-
 }  // namespace
 
 void RunStartUp(const std::vector<std::string>& args) {
+    // The sysop's keys of the door kit. Alt-C is not one of them: it reaches the list
+    // screen as the chat key.
+    door::Keys.KickOutKey = 0x2D;  // Alt-X
+    door::Keys.HangUpKey = 0x23;   // Alt-H
+    door::Keys.ShellKey = 0x24;    // Alt-J
+    door::Keys.SnoopKey = 0x1F;    // Alt-S
+
     // Other nodes read the same host files at the same time.
     platform::dosfs::SetRecordMode(platform::dosfs::RecordMode::ReadShared);
 
@@ -79,6 +77,35 @@ void RunStartUp(const std::vector<std::string>& args) {
 
     ReadConfigRa();
     ReadExitInfo();
+    TakeStartAreaFromUser();
+
+    // From here on the caller is connected.
+    door::ReadDropFile(Options.DropDirectory + "DOOR.SYS", door::Call);
+    door::OpenComPort(door::Call);
+
+    ApplyCallerTerminal();
+
+    // The lister's own time limit: the drop file's time, in whichever form it is longer.
+    int64_t left = std::max<int64_t>(door::Call.secondsLeft, int64_t{60} * door::Call.minutesLeft);
+    Options.TimeLimitEnd = static_cast<int32_t>(
+        std::min<int64_t>(door::SecondsOfDay() + left, std::numeric_limits<int32_t>::max()));
+    Options.LastKeyTime = door::SecondsOfDay();
+
+    filebase::LoadGroupList(Config.FGroupsRaName);
+    ComputeLimits();
+    LoadTagList();
+    // Browsing names its area in the activity line, so the area list comes first.
+    if (!Options.SearchActive) LoadAreasForCall(false);
+    WriteActivity();
+}
+
+void RunListScreen() {
+    if (Options.SearchActive) {
+        browse::AskSearchQuestion();
+        if (!LoadAreasForCall(browse::Search.CurrentAreaOnly)) browse::Scanner.EndOfAreas = true;
+    }
+    browse::PrepareResultList();
+    browse::RunBrowser();
 }
 
 }  // namespace app

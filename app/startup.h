@@ -4,19 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "util/binary.h"
+#include "app/host_records.h"
 
 namespace app {
 
-// Records read at start-up and kept until the end.
-struct HostRecords {
-    util::Bytes ConfigRa;      // first record of CONFIG.RA
-    util::Bytes ExitInfo;      // the record of EXITINFO.BBS
-    std::string ExitInfoPath;  // where it was read, and is written back
-};
-extern HostRecords Host;
-
 // Runs the start-up steps in their order; start-up errors end the program.
 void RunStartUp(const std::vector<std::string>& args);
+
+// The rest of the start-up and the list screen: in a search its question, the scope and
+// the area list; the result list and the first scan; then the list until the caller
+// quits. Returns for the normal end.
+void RunListScreen();
 
 }  // namespace app

@@ -18,7 +18,8 @@ BINARY = os.environ.get("ZOVUVARA_BINARY", "")
 class Terminal:
     """One run of the program on a pseudo-terminal of the given size."""
 
-    def __init__(self, args, cwd, env=None, columns=80, rows=25):
+    def __init__(self, args, cwd, env=None, columns=80, rows=25, binary=None):
+        binary = binary or BINARY
         self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
@@ -33,7 +34,7 @@ class Terminal:
         if pid == 0:
             try:
                 os.chdir(cwd)
-                os.execve(BINARY, [BINARY] + list(args), full_env)
+                os.execve(binary, [binary] + list(args), full_env)
             finally:
                 os._exit(127)
         self.pid = pid

@@ -1,10 +1,11 @@
 """Start-up errors as the sysop sees them on the console."""
 
 import os
+import shutil
 import tempfile
 import unittest
 
-from harness import Terminal
+from harness import BINARY, Terminal
 
 
 def write(path, data):
@@ -21,15 +22,24 @@ class StartUpErrors(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def run_program(self, args, env=None):
-        term = Terminal(args, self.root, env)
+    def run_program(self, args, env=None, binary=None):
+        term = Terminal(args, self.root, env, binary=binary)
         self.addCleanup(term.close)
         code = term.wait_exit()
         return term, code
 
+    def lone_binary(self):
+        """A copy of the program in a directory of its own, without the screen file that
+        the build puts beside it."""
+        bindir = tempfile.TemporaryDirectory()
+        self.addCleanup(bindir.cleanup)
+        path = os.path.join(bindir.name, "zovuvara")
+        shutil.copy2(BINARY, path)
+        return path
+
     def test_missing_screen_file(self):
         write(os.path.join(self.root, "CONFIG.RA"), b"\0" * 10)
-        term, code = self.run_program([])
+        term, code = self.run_program([], binary=self.lone_binary())
         self.assertEqual(code, 1)
         self.assertIn("Cannot locate ZOVUVARA.BBS!", term.text())
         # Nothing of the host's was read or changed.
@@ -65,7 +75,7 @@ class StartUpErrors(unittest.TestCase):
         self.assertIn("Cannot access NODE9\\EXITINFO.BBS", term.text())
 
     def test_light_red_message(self):
-        term, code = self.run_program([])
+        term, code = self.run_program([], binary=self.lone_binary())
         self.assertEqual(code, 1)
         row = next(i for i, l in enumerate(term.screen.display) if "Cannot locate" in l)
         col = term.screen.display[row].index("C")

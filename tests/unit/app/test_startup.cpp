@@ -40,7 +40,17 @@ class StartUp : public testsupport::TempDirTest {
         config[3089] = static_cast<char>(base.size());
         config.replace(3090, base.size(), base);
         WriteFile("CONFIG.RA", config);
-        WriteFile("EXITINFO.BBS", std::string(2363, '\0'));
+        std::string exitInfo(2363, '\0');
+        exitInfo[241 + 955] = 1;  // the caller's current file area
+        WriteFile("EXITINFO.BBS", exitInfo);
+        std::string area(168, '\0');
+        area[4] = 4;
+        area.replace(5, 4, "Main");
+        WriteFile("FILES.RA", area);
+        WriteFile("FGROUPS.RA", "");
+        WriteFile("DOOR.SYS",
+                  "COM0:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nAda Lindqvist\r\n"
+                  "Town\r\n1\r\n2\r\nPW\r\n20\r\n1\r\n01-01-26\r\n3600\r\n60\r\n");
     }
 };
 
@@ -99,7 +109,8 @@ TEST_F(StartUp, OwnFilesFromTheVariableBeforeTheCurrentDirectory) {
 TEST_F(StartUp, DropDirectoryGetsItsSeparator) {
     WriteHostFiles();
     WriteFile("node2/EXITINFO.BBS", std::string(2363, '\x01'));
-    Run({"-D:" + Root() + "/node2"});
+    WriteFile("node2/DOOR.SYS", ReadFile("DOOR.SYS"));
+    Run({"-D:" + Root() + "/node2", "-FA:1"});
     EXPECT_EQ(app::Host.ExitInfo[0], 1);
 }
 
