@@ -138,11 +138,11 @@ void AskScope(uint8_t row) {
     } else {
         const app::Colour& prompt = app::Config.Prompt;
         door::MoveTo(1, row);
-        auto text = [&prompt](const char* s) {
+        auto text = [&](const char* s) {
             Use(prompt);
             door::WriteText(s);
         };
-        auto letter = [&prompt](const char* s) {
+        auto letter = [&](const char* s) {
             UseHighlight(prompt);
             door::WriteText(s);
         };

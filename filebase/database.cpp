@@ -46,7 +46,8 @@ bool FillWindow(DescriptionFile& file, int64_t offset) {
 void EndLine(std::vector<std::string>& lines, std::string& line) {
     if (util::IsBlank(line)) line = " ";
     lines.push_back(std::move(line));
-    line.clear();
+    line = std::string();
+    line.reserve(80);
 }
 
 }  // namespace
@@ -154,7 +155,12 @@ DescriptionText ReadDescriptionLines(DescriptionFile& file, int64_t offset) {
         for (; i < end; ++i) {
             uint8_t b = data[i];
             if (b >= 28) {
-                if (line.size() < kMaxLine) line.push_back(static_cast<char>(b));
+                // Take the whole run of text bytes at once: descriptions are mostly text.
+                size_t run = i + 1;
+                while (run < end && data[run] >= 28) ++run;
+                size_t room = kMaxLine - std::min(kMaxLine, line.size());
+                line.append(reinterpret_cast<const char*>(data + i), std::min(room, run - i));
+                i = run - 1;
             } else if (b == 10) {
                 EndLine(text.Lines, line);
             } else if (b == 0) {
