@@ -7,27 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "tests/unit/record_bytes.h"
+
 namespace hostfix {
 
-inline void Poke8(std::string& rec, size_t at, uint8_t v) {
-    rec[at] = static_cast<char>(v);
-}
-inline void Poke16(std::string& rec, size_t at, uint16_t v) {
-    Poke8(rec, at, static_cast<uint8_t>(v));
-    Poke8(rec, at + 1, static_cast<uint8_t>(v >> 8));
-}
-inline void Poke32(std::string& rec, size_t at, uint32_t v) {
-    Poke16(rec, at, static_cast<uint16_t>(v));
-    Poke16(rec, at + 2, static_cast<uint16_t>(v >> 16));
-}
-inline void PokeText(std::string& rec, size_t at, std::string_view text) {
-    Poke8(rec, at, static_cast<uint8_t>(text.size()));
-    rec.replace(at + 1, text.size(), text);
-}
-inline uint16_t Peek16(const std::string& rec, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(rec[at]) |
-                                 (static_cast<uint8_t>(rec[at + 1]) << 8));
-}
+using recbytes::Peek16;
+using recbytes::Poke16;
+using recbytes::Poke32;
+using recbytes::Poke8;
+using recbytes::PokeText;
 
 // A CONFIG.RA record: the file base C:\BBS\FDB, the rest as given.
 inline std::string ConfigRa(std::string_view logPath = "", std::string_view userDoesDir = "") {

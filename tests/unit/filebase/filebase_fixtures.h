@@ -7,23 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "tests/unit/record_bytes.h"
+
 namespace fbfix {
 
-inline void Poke8(std::string& rec, size_t at, uint8_t v) {
-    rec[at] = static_cast<char>(v);
-}
-inline void Poke16(std::string& rec, size_t at, uint16_t v) {
-    Poke8(rec, at, static_cast<uint8_t>(v));
-    Poke8(rec, at + 1, static_cast<uint8_t>(v >> 8));
-}
-inline void Poke32(std::string& rec, size_t at, uint32_t v) {
-    Poke16(rec, at, static_cast<uint16_t>(v));
-    Poke16(rec, at + 2, static_cast<uint16_t>(v >> 16));
-}
-inline void PokeText(std::string& rec, size_t at, std::string_view text) {
-    Poke8(rec, at, static_cast<uint8_t>(text.size()));
-    rec.replace(at + 1, text.size(), text);
-}
+using recbytes::Poke16;
+using recbytes::Poke32;
+using recbytes::Poke8;
+using recbytes::PokeText;
 
 // An access block: level, must-have flags A to D, must-not-have flags A to D.
 struct Access {
