@@ -99,7 +99,10 @@ void ApplyConfigLine(std::string_view lineIn) {
         else if (value == "ALL")
             Options.DefaultScope = Scope::All;
     } else if (keyword == "CHATTER") {
-        Config.Chatter = util::Cut(WithoutLeadingBlanks(rest), 79);
+        // Options and paths of a Linux program are case-sensitive: kept as written.
+        std::string text = asWritten;
+        util::NextWord(text);
+        Config.Chatter = util::Cut(WithoutLeadingBlanks(text), 79);
     } else if (keyword == "DISPLAYENDCREDITS") {
         Config.DisplayEndCredits = util::NextWord(rest) != "NO";
     } else if (keyword == "FILES.RA") {

@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/exit_codes.h"
+#include "app/external.h"
 #include "app/startup.h"
 #include "app/tag_list.h"
 #include "comms/fossil.h"
@@ -10,6 +11,8 @@
 #include "comms/uart.h"
 #include "door/call.h"
 #include "door/terminal.h"
+#include "exec/arena.h"
+#include "exec/swap.h"
 #include "platform/exit.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -20,6 +23,10 @@ int main(int argc, char** argv) {
     comms::uart::PrepareUartDriver();
     comms::DetectFossil();
     door::InitDoorKit();
+    // Swap space is given back however the program ends; the arena is the part of the
+    // lister's memory that a run of another program swaps out.
+    exec::InitSwap();
+    exec::ArenaInit(app::kArenaCapacity);
     std::vector<std::string> args(argv + 1, argv + argc);
     app::RunStartUp(args);
     app::RunListScreen();

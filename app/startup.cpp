@@ -7,6 +7,7 @@
 #include "app/area_scope.h"
 #include "app/config.h"
 #include "app/exit_codes.h"
+#include "app/external.h"
 #include "app/host_files.h"
 #include "app/show_error.h"
 #include "app/start_options.h"
@@ -104,6 +105,8 @@ void RunListScreen() {
         browse::AskSearchQuestion();
         if (!LoadAreasForCall(browse::Search.CurrentAreaOnly)) browse::Scanner.EndOfAreas = true;
     }
+    // The viewer's and the chat program's macros take the values of this moment.
+    PrepareExternalCommands();
     browse::PrepareResultList();
     browse::RunBrowser();
 }

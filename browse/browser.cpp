@@ -4,6 +4,7 @@
 
 #include "app/area_scope.h"
 #include "app/config.h"
+#include "app/external.h"
 #include "app/start_options.h"
 #include "browse/key_reader.h"
 #include "browse/page.h"
@@ -225,9 +226,18 @@ void KeyLoop() {
             case kKeyEscape:
             case 'Q':
                 return;
+            case kKeyAltC:
+                app::RunChatProgram();
+                SamePage();
+                return;
             default:
-                // Tagging, viewing and the sysop's programs come with the selection bar
-                // and the external programs; every other key means nothing here.
+                if (KeyReader.LastKey >= kKeyAltF1 && KeyReader.LastKey <= kKeyAltF10 &&
+                    app::RunSysopProgram(KeyReader.LastKey - kKeyAltF1 + 1)) {
+                    SamePage();
+                    return;
+                }
+                // Tagging and viewing come with the selection bar; every other key means
+                // nothing here.
                 break;
         }
     }

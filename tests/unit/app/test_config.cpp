@@ -117,7 +117,7 @@ TEST_F(Config, TextsTakenFromTheRestOfTheLine) {
     EXPECT_EQ(app::Config.SelfUpload, "123456789012345678901234567890");
 
     app::ApplyConfigLine("CHATTER c:\\chat\\chat.exe *N");
-    EXPECT_EQ(app::Config.Chatter, "C:\\CHAT\\CHAT.EXE *N");
+    EXPECT_EQ(app::Config.Chatter, "c:\\chat\\chat.exe *N");  // case kept for Linux programs
     app::ApplyConfigLine("CHATTER=X");
     EXPECT_EQ(app::Config.Chatter, "=X");
 

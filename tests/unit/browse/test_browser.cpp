@@ -354,10 +354,10 @@ TEST_F(Browser, KeysWithoutMeaningDoNothing) {
     AddArea(1, "A", FilesWithLines({1}));
     app::Options.TaggingAllowed = true;
     Key("x");  // closes "End of list"
-    for (const char* key : {"n", "t", "v", ".", "z", "8", "7"}) Key(key);
+    for (const char* key : {"n", "t", "v", "z", "8", "7"}) Key(key);
     Key("\x1b");
     Run();
-    ASSERT_EQ(pages.size(), 9u);
+    ASSERT_EQ(pages.size(), 8u);
     for (size_t i = 2; i < pages.size(); ++i) EXPECT_EQ(pages[i], pages[1]) << i;
     EXPECT_EQ(browse::KeyReader.LastKey, 27);
 }

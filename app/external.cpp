@@ -1,0 +1,197 @@
+#include "app/external.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <new>
+
+#include "app/config.h"
+#include "app/host_records.h"
+#include "app/show_error.h"
+#include "app/start_options.h"
+#include "browse/status_line.h"
+#include "door/call.h"
+#include "door/terminal.h"
+#include "exec/arena.h"
+#include "exec/swap.h"
+#include "filebase/areas.h"
+#include "platform/env.h"
+#include "platform/line.h"
+#include "util/binary.h"
+#include "util/text.h"
+
+namespace app {
+
+namespace {
+// Where the commands are kept when the arena could not be had.
+ExternalCommands outsideArena;
+}  // namespace
+
+ExternalCommands* External = &outsideArena;
+
+namespace {
+
+constexpr size_t kExitInfoMacroR = 1299;
+constexpr uint8_t kAnsiGraphics = 0x08;
+constexpr size_t kMaxReplacement = 80;
+const char* kSwapFileName = "ZOVUVARA.$$$";
+
+std::string Number(int64_t value) {
+    return std::to_string(value);
+}
+
+std::string CurrentAreaDirectory() {
+    for (const filebase::FileArea& area : filebase::AreaLists.Areas)
+        if (area.AreaNumber == HostUser.CurrentFileArea) return area.Record.Directory;
+    return "";
+}
+
+std::string Replacement(char letter, MacroFlags& flags) {
+    std::string name = HostUser.Name;
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+        case '!':
+            flags.giveBack = true;
+            return "";
+        case 'M':
+            flags.minimal = true;
+            return "";
+        case 'B':
+            return Number(door::Call.speed);
+        case 'C':
+            return platform::env::Get("COMSPEC");
+        case 'F':
+            return util::NextWord(name);
+        case 'L':
+            util::NextWord(name);
+            return name;
+        case 'G':
+            return (HostUser.Attribute & kAnsiGraphics) ? "1" : "0";
+        case 'N':
+            return Number(door::Call.node);
+        case 'P':
+            return Number(door::Call.port);
+        case 'R':
+            return Host.ExitInfo.size() >= kExitInfoMacroR + 2
+                       ? Number(util::GetS16(Host.ExitInfo, kExitInfoMacroR))
+                       : "0";
+        case 'T':
+            return Number((int64_t{Options.TimeLimitEnd} - door::SecondsOfDay()) / 60);
+        case '0':
+            return CurrentAreaDirectory();
+        case '1':
+            return Number(HostUser.Offset953);
+        case '*':
+            return "*";
+        default:
+            return "";
+    }
+}
+
+// The next macro's position: the first "*" unless it ends the line.
+size_t NextMacro(const std::string& line) {
+    size_t p = line.find('*');
+    return p == std::string::npos || p + 1 == line.size() ? std::string::npos : p;
+}
+
+}  // namespace
+
+MacroFlags ExpandMacros(std::string& line, size_t capacity) {
+    MacroFlags flags;
+    if (line.size() > capacity) line.resize(capacity);
+    for (size_t p = NextMacro(line); p != std::string::npos; p = NextMacro(line)) {
+        std::string value = Replacement(line[p + 1], flags);
+        if (value.size() > kMaxReplacement) value.resize(kMaxReplacement);
+        line.replace(p, 2, value);
+        if (line.size() > capacity) line.resize(capacity);
+    }
+    return flags;
+}
+
+PreparedCommand SplitCommand(const std::string& line) {
+    PreparedCommand command;
+    size_t blank = line.find(' ');
+    command.program = line.substr(0, blank);
+    if (blank != std::string::npos) command.parameters = line.substr(blank + 1);
+    return command;
+}
+
+void GiveBackTime(int32_t start) {
+    Options.TimeLimitEnd += door::SecondsOfDay() - start;
+}
+
+void RunExternal(const PreparedCommand& command, std::string_view errorText) {
+    if (!exec::SwapInit(exec::ArenaTop(), kSwapFileName)) {
+        ShowError("Unable to allocate swap space", 0);
+        return;
+    }
+    SetColours(14, 0);
+    door::ClearScreen();
+    door::WriteLine("Loading, please wait...");
+    int32_t start = door::SecondsOfDay();
+    // The caller talks to the program itself: it gets the caller's line, the sysop's
+    // console stays ours. In a local call it gets the console.
+    int port = door::Call.port;
+    if (!door::Terminal.LocalMode && platform::line::IsOpen(port))
+        exec::SetChildStreams(platform::line::InputFd(port), platform::line::OutputFd(port));
+    else
+        exec::SetChildStreams(-1, -1);
+    uint16_t result = exec::SwapExec(command.program, command.parameters);
+    exec::SetChildStreams(-1, -1);
+    if (command.flags.giveBack) GiveBackTime(start);
+    if (result != 0)
+        ShowError(std::string(errorText) + std::to_string(static_cast<int16_t>(result)) + ".", 0);
+    exec::SwapShutdown();
+}
+
+namespace {
+
+void Store(StoredCommand& stored, std::string line) {
+    stored.flags = ExpandMacros(line, kShortCommandCapacity);
+    line.copy(stored.line, kShortCommandCapacity);
+    stored.line[std::min(line.size(), kShortCommandCapacity)] = 0;
+}
+
+PreparedCommand Prepared(const StoredCommand& stored) {
+    PreparedCommand command = SplitCommand(stored.line);
+    command.flags = stored.flags;
+    return command;
+}
+
+}  // namespace
+
+void PrepareExternalCommands() {
+    if (External == &outsideArena) {
+        if (void* block = exec::ArenaAllocate(sizeof(ExternalCommands)))
+            External = new (block) ExternalCommands;
+    }
+    Store(External->archiver, HostCfg.ArchiverCommand);
+    Store(External->chat, util::IsBlank(Config.Chatter) ? HostCfg.ChatCommand : Config.Chatter);
+}
+
+PreparedCommand ArchiverCommand() {
+    return Prepared(External->archiver);
+}
+
+PreparedCommand ChatCommand() {
+    return Prepared(External->chat);
+}
+
+void RunChatProgram() {
+    PreparedCommand chat = ChatCommand();
+    if (!util::IsBlank(chat.program)) RunExternal(chat, "Chatter returned error ");
+    browse::DrawStatusLine(true);
+}
+
+bool RunSysopProgram(int n) {
+    if (n < 1 || n > static_cast<int>(HostCfg.SysopCommands.size())) return false;
+    std::string line = HostCfg.SysopCommands[n - 1];
+    if (util::IsBlank(line)) return false;
+    MacroFlags flags = ExpandMacros(line, kSysopCommandCapacity);
+    PreparedCommand command = SplitCommand(line);
+    command.flags = flags;
+    RunExternal(command, "Program returned error ");
+    browse::DrawStatusLine(true);
+    return true;
+}
+
+}  // namespace app

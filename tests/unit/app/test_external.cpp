@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/external.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "door/call.h"
+#include "door/terminal.h"
+#include "exec/arena.h"
+#include "exec/swap.h"
+#include "filebase/areas.h"
+#include "platform/clock.h"
+#include "platform/ems.h"
+#include "tests/unit/support.h"
+
+namespace {
+
+constexpr int32_t kTen = 10 * 3600;  // the test clock starts at 10:00:00
+
+int64_t NoRoom(char) {
+    return 0;
+}
+
+class External : public testsupport::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        testsupport::ResetScreenAndClock();
+        SetEnv("ZOVUVARA_EMS", nullptr);
+        SetEnv("COMSPEC", "C:\\COMMAND.COM");
+        platform::ems::Reset();
+        door::Call = door::CallInfo{};
+        door::Call.node = 2;
+        door::Call.port = 1;
+        door::Call.speed = 2400;
+        door::Terminal.LocalMode = true;
+        app::HostUser = app::HostUserRecord{};
+        app::HostUser.Name = "John Smith";
+        app::HostCfg = app::HostConfig{};
+        app::Config = app::ListerConfig{};
+        app::Host.ExitInfo.assign(app::kExitInfoSize, 0);
+        app::Options.TimeLimitEnd = kTen + 600;
+        filebase::AreaLists = filebase::AreaState{};
+        exec::Swap.diskFree = nullptr;
+        // Something of the lister lies in the arena, so there is a region to swap.
+        ASSERT_TRUE(exec::ArenaInit(1 << 20));
+        if (exec::ArenaMark() == 0) exec::ArenaAllocate(4096);
+    }
+    void TearDown() override {
+        exec::SwapShutdown();
+        exec::Swap.diskFree = nullptr;
+        TempDirTest::TearDown();
+    }
+    std::string Expanded(std::string line, size_t capacity = app::kSysopCommandCapacity) {
+        flags = app::ExpandMacros(line, capacity);
+        return line;
+    }
+    // A program of the test that writes its arguments, one a line, into args.txt.
+    void WriteArgsProgram(const std::string& name) {
+        WriteFile(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
+        chmod((Root() + "/" + name).c_str(), 0755);
+    }
+    app::MacroFlags flags;
+};
+
+TEST_F(External, MacroValues) {
+    app::HostUser.Attribute = 0x08;
+    app::HostUser.Offset953 = 4711;
+    app::Host.ExitInfo[1299] = static_cast<uint8_t>(-5 & 0xFF);
+    app::Host.ExitInfo[1300] = 0xFF;
+    struct Case {
+        const char* line;
+        const char* expanded;
+    } cases[] = {
+        {"DOOR.EXE *N *P *B", "DOOR.EXE 2 1 2400"},
+        {"*F", "John"},
+        {"*L", " Smith"},
+        {"*F*L", "John Smith"},
+        {"X**Y", "X"},
+        {"X**", "X*"},
+        {"X*", "X*"},
+        {"*n", "2"},
+        {"a*Zb", "ab"},
+        {"*G *1 *R", "1 4711 -5"},
+        {"*C /c", "C:\\COMMAND.COM /c"},
+        {"[*0]", "[]"},
+        {"-v *t", "-v 10"},  // case kept; 600 seconds left
+    };
+    for (const Case& c : cases) EXPECT_EQ(Expanded(c.line), c.expanded) << c.line;
+}
+
+TEST_F(External, MinutesLeftDropTheFraction) {
+    for (auto [left, minutes] : {std::pair{95, "1"}, std::pair{59, "0"}, std::pair{120, "2"}}) {
+        app::Options.TimeLimitEnd = kTen + left;
+        EXPECT_EQ(Expanded("*T"), minutes) << left;
+    }
+}
+
+TEST_F(External, FlagsComeFromTheirMacros) {
+    EXPECT_EQ(Expanded("*!CHAT *m"), "CHAT ");
+    EXPECT_TRUE(flags.giveBack);
+    EXPECT_TRUE(flags.minimal);
+    Expanded("CHAT *N");
+    EXPECT_FALSE(flags.giveBack);
+    EXPECT_FALSE(flags.minimal);
+}
+
+TEST_F(External, StarsFromAReplacementAreMacrosAgain) {
+    app::HostUser.Name = "J*N *!";
+    EXPECT_EQ(Expanded("*F"), "J2");
+    EXPECT_EQ(Expanded("*L"), " ");
+    EXPECT_TRUE(flags.giveBack);
+}
+
+TEST_F(External, AreaDirectoryOfTheCallersArea) {
+    filebase::FileArea other;
+    other.AreaNumber = 7;
+    other.Record.Directory = "C:\\FILES\\SEVEN\\";
+    filebase::AreaLists.Areas.push_back(other);
+    app::HostUser.CurrentFileArea = 3;
+    EXPECT_EQ(Expanded("*0"), "");  // only another area is listed
+    filebase::FileArea mine = other;
+    mine.AreaNumber = 3;
+    mine.Record.Directory = "C:\\FILES\\THREE\\";
+    filebase::AreaLists.Areas.push_back(mine);
+    EXPECT_EQ(Expanded("*0"), "C:\\FILES\\THREE\\");
+}
+
+TEST_F(External, LinesKeepTheirCapacity) {
+    app::HostUser.Name = std::string(35, 'n');
+    std::string line = std::string(70, 'a') + "*F*N";
+    EXPECT_EQ(Expanded(line, app::kShortCommandCapacity),
+              std::string(70, 'a') + std::string(9, 'n'));
+    EXPECT_EQ(Expanded(line), std::string(70, 'a') + std::string(35, 'n') + "2");
+    // A macro cut in two by the capacity is no macro.
+    EXPECT_EQ(Expanded(std::string(78, 'a') + "*N", app::kShortCommandCapacity),
+              std::string(78, 'a') + "*");
+}
+
+TEST_F(External, SplitCommandAtTheFirstBlank) {
+    struct Case {
+        const char* line;
+        const char* program;
+        const char* parameters;
+    } cases[] = {
+        {"C:\\CHAT\\CHAT.EXE", "C:\\CHAT\\CHAT.EXE", ""},
+        {"DOOR.EXE 2 1 2400", "DOOR.EXE", "2 1 2400"},
+        {" CHAT.EXE x", "", "CHAT.EXE x"},
+        {"A  B C ", "A", " B C "},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        app::PreparedCommand command = app::SplitCommand(c.line);
+        EXPECT_EQ(command.program, c.program) << c.line;
+        EXPECT_EQ(command.parameters, c.parameters) << c.line;
+    }
+}
+
+TEST_F(External, CallersNameNeverBecomesACommand) {
+    WriteArgsProgram("Args.sh");
+    WriteFile("x/keep", "kept");
+    const char* names[] = {"John;rm -rf x", "$(touch pwned) `touch pwned2`|touch pwned3&&"};
+    for (const char* name : names) {
+        app::HostUser.Name = name;
+        app::HostCfg.SysopCommands[2] = "ARGS.SH *F *L *N";
+        ASSERT_TRUE(app::RunSysopProgram(3));
+        std::string expected;
+        std::string words = std::string(name) + " 2";
+        std::string word;
+        for (char c : words + " ") {
+            if (c == ' ') {
+                if (!word.empty()) expected += word + "\n";
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        EXPECT_EQ(ReadFile("args.txt"), expected) << name;
+    }
+    EXPECT_TRUE(Exists("x/keep"));
+    for (const char* file : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("ZOVUVARA.$$$"));
+}
+
+TEST_F(External, ChatCommandKeepsItsCaseAndIsPreparedOnce) {
+    WriteArgsProgram("Chat.sh");
+    app::Config.Chatter = "chat.sh -v *F *T";
+    app::HostCfg.ChatCommand = "OTHER.EXE";
+    app::PrepareExternalCommands();
+    app::Options.TimeLimitEnd += 600;  // later changes do not reach the prepared line
+    app::RunChatProgram();
+    EXPECT_EQ(ReadFile("args.txt"), "-v\nJohn\n10\n");
+    // A blank CHATTER takes the host's; a line beginning with a blank runs nothing.
+    app::Config.Chatter = "";
+    app::HostCfg.ChatCommand = " chat.sh late";
+    app::PrepareExternalCommands();
+    EXPECT_EQ(app::ChatCommand().program, "");
+    app::RunChatProgram();
+    EXPECT_EQ(ReadFile("args.txt"), "-v\nJohn\n10\n");
+}
+
+TEST_F(External, BlankSysopCommandDoesNothing) {
+    app::HostCfg.SysopCommands[0] = "   ";
+    EXPECT_FALSE(app::RunSysopProgram(1));
+    EXPECT_FALSE(app::RunSysopProgram(11));
+    EXPECT_EQ(testsupport::ScreenText(), "");
+}
+
+TEST_F(External, ReportsAProgramThatDoesNotStart) {
+    app::HostCfg.SysopCommands[4] = "NOSUCH.EXE *N";
+    EXPECT_TRUE(app::RunSysopProgram(5));
+    std::string screen = testsupport::ScreenText();
+    EXPECT_NE(screen.find("Loading, please wait..."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Program returned error 2."), std::string::npos) << screen;
+    EXPECT_FALSE(Exists("ZOVUVARA.$$$"));
+}
+
+TEST_F(External, NoSwapSpaceRunsNothing) {
+    WriteArgsProgram("ARGS.SH");
+    exec::Swap.diskFree = NoRoom;
+    app::HostCfg.SysopCommands[9] = "ARGS.SH ran";
+    EXPECT_TRUE(app::RunSysopProgram(10));
+    EXPECT_FALSE(Exists("args.txt"));
+    std::string screen = testsupport::ScreenText();
+    EXPECT_NE(screen.find("Unable to allocate swap space"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Loading"), std::string::npos) << screen;
+}
+
+TEST_F(External, GiveBackAddsTheRunTime) {
+    // Five minutes in the program, as the clock sees them.
+    int32_t start = door::SecondsOfDay();
+    platform::clock::AdvanceTestClock(5 * 60 * 1000);
+    app::GiveBackTime(start);
+    EXPECT_EQ(app::Options.TimeLimitEnd, kTen + 600 + 300);
+    EXPECT_EQ(Expanded("*T"), "10");  // 15 minutes granted, 5 of them gone
+    // Without *! a run takes nothing back.
+    WriteArgsProgram("ARGS.SH");
+    app::HostCfg.SysopCommands[1] = "*!ARGS.SH";
+    int32_t before = app::Options.TimeLimitEnd;
+    app::RunSysopProgram(2);  // the test clock does not move while it runs
+    EXPECT_EQ(app::Options.TimeLimitEnd, before);
+}
+
+}  // namespace
