@@ -179,8 +179,10 @@ bool MatchesKeyword(const util::Bytes& record) {
             Scanner.descriptions, app::Options.FileBaseDirectory, Scanner.areaNumber);
     }
     if (!Scanner.descriptionsOpen) return false;
-    filebase::DescriptionText text = filebase::ReadDescriptionLines(
-        Scanner.descriptions, util::GetS32(record, kDescriptionOffset));
+    int32_t offset = util::GetS32(record, kDescriptionOffset);
+    // Most descriptions cannot hold the keyword; only those that may are split into lines.
+    if (!filebase::DescriptionMayContain(Scanner.descriptions, offset, key)) return false;
+    filebase::DescriptionText text = filebase::ReadDescriptionLines(Scanner.descriptions, offset);
     return KeywordInLines(text.Lines, key);
 }
 

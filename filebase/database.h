@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dosfs.h"
@@ -97,6 +98,11 @@ struct DescriptionText {
 // at most 255 characters; an empty or all-blank line becomes one space; a last line ended
 // by neither a line feed nor a zero is dropped. A read or seek error ends the text there.
 DescriptionText ReadDescriptionLines(DescriptionFile& file, int64_t offset);
+
+// A quick test for the keyword search: false only when no two neighbouring lines of the
+// description at the offset, joined by a blank, can hold the upper-case text (letters
+// compared in upper case). Reads the text once, without splitting it into lines.
+bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_view upperText);
 
 // Loads the entry's description from its area's description file; the area becomes the
 // current area. A description whose first byte is the zero gives line count 0 and no lines

@@ -185,3 +185,35 @@ TEST_F(Database, FileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quick test may say "may contain" too often, never too seldom: whatever two joined
+// lines hold must pass it.
+TEST_F(Database, QuickKeywordTestNeverMissesWhatJoinedLinesHold) {
+    struct Case {
+        std::string bytes;
+        std::string keyword;
+        bool mayContain;
+    } cases[] = {
+        {std::string("Hard disk tools\r\n\0", 18), "DISK", true},
+        {std::string("Old hard\r\ndisk tools\0", 21), "HARD DISK", true},
+        {std::string("Old hard\r\n\r\ndisk tools\0", 23), "HARD  ", true},
+        {std::string("Old hard\r\n   \r\ndisk\0", 20), "  DISK", true},
+        {std::string("di\tsk\0", 6), "DISK", true},  // the tab is dropped from the line
+        {std::string("Hard disk tools\0", 16), "FLOPPY", false},
+        {std::string("before\0DISK after the zero", 26), "DISK", false},
+        {std::string(300, 'x') + "DISK\n\0", "DISK", false},  // beyond the 255 kept
+        {std::string(250, 'x') + "DISK\nNEXT\0", "DI", true},
+        {std::string("unterminated DISK", 17), "DISK", true},
+    };
+    for (const Case& c : cases) {
+        WriteFile("D.TXT", c.bytes);
+        filebase::DescriptionFile file;
+        ASSERT_TRUE(filebase::OpenDescriptionFileAt(file, "D.TXT"));
+        EXPECT_EQ(filebase::DescriptionMayContain(file, 0, c.keyword), c.mayContain)
+            << c.keyword << " in " << c.bytes.substr(0, 40);
+    }
+}
+
+}  // namespace
