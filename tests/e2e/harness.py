@@ -82,7 +82,12 @@ class Terminal:
 
     def poll_exit(self):
         if self.exit_code is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            try:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+            except ChildProcessError:
+                # Already collected (a kill after a timeout): it has ended.
+                self.exit_code = -1
+                return self.exit_code
             if pid:
                 self.exit_code = os.waitstatus_to_exitcode(status)
         return self.exit_code
