@@ -1,0 +1,97 @@
+"""A remote caller on the program's standard input/output (DOOR.SYS COM1:), through each
+driver, with the sysop's console on a terminal of its own."""
+
+import os
+import time
+import unittest
+
+import pyte
+
+from listbbs import Bbs, row, wait_screen
+
+KEY_BAR = "Help  Quit  Up/Down  Home/End  Tag  View  "
+NO_CARRIER = "No carrier detected on remote comport (1)..  Exiting.."
+
+
+class Console:
+    """The sysop's console: a pseudo-terminal the program draws its local screen on."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.ByteStream(self.screen)
+        os.set_blocking(self.master, False)
+
+    def path(self):
+        return os.ttyname(self.slave)
+
+    def text(self):
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except (BlockingIOError, OSError):
+                break
+            if not data:
+                break
+            self.stream.feed(data)
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class RemoteCall(unittest.TestCase):
+    def call(self, fossil):
+        bbs = Bbs()
+        self.addCleanup(bbs.cleanup)
+        door = bbs.path("NODE1", "DOOR.SYS")
+        with open(door, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[0] = b"COM1:"
+        with open(door, "wb") as f:
+            f.write(b"\r\n".join(lines))
+        console = Console()
+        self.addCleanup(console.close)
+        bbs.env["ZOVUVARA_CONSOLE"] = console.path()
+        bbs.env.pop("ZOVUVARA_COM1", None)
+        if fossil:
+            bbs.env["ZOVUVARA_FOSSIL"] = "1"
+        caller = bbs.start(["-T"])
+        self.addCleanup(caller.kill)
+
+        # What the program sends reaches the caller; the sysop sees the same list.
+        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
+        deadline = time.monotonic() + 10
+        while KEY_BAR not in console.text() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn(KEY_BAR, console.text())
+
+        # Keys typed by the caller reach the program.
+        caller.send("h")
+        self.assertTrue(wait_screen(caller, lambda t: "Keys of the file list" in t.text()),
+                        caller.text())
+
+        # The caller goes away: the carrier is lost.
+        os.close(caller.fd)
+        caller.fd = os.open("/dev/null", os.O_RDONLY)  # so that cleanup closes something
+        deadline = time.monotonic() + 15
+        while caller.poll_exit() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(caller.poll_exit(), 2)
+        deadline = time.monotonic() + 5
+        while NO_CARRIER not in console.text() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn(NO_CARRIER, console.text())
+        # No hand-back on a lost carrier.
+        self.assertFalse(os.path.exists(bbs.path("NODE1", "TAGLIST.RA")))
+
+    def test_internal_driver(self):
+        self.call(fossil=False)
+
+    def test_fossil_driver(self):
+        self.call(fossil=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
