@@ -12,6 +12,7 @@
 #include "browse/questions.h"
 #include "browse/result_list.h"
 #include "browse/scanner.h"
+#include "browse/selection_bar.h"
 #include "browse/status_line.h"
 #include "door/display_file.h"
 #include "filebase/areas.h"
@@ -226,6 +227,17 @@ void KeyLoop() {
             case kKeyEscape:
             case 'Q':
                 return;
+            case 'T':
+                // The bar leaves "T": the key loop goes on with the page as it is.
+                if (app::Options.TaggingAllowed) RunSelectionBar(BarMode::Tag);
+                break;
+            case 'V':
+                RunSelectionBar(BarMode::View);
+                if (KeyReader.LastKey == 'V') {
+                    SamePage();
+                    return;
+                }
+                break;
             case kKeyAltC:
                 app::RunChatProgram();
                 SamePage();
@@ -236,8 +248,7 @@ void KeyLoop() {
                     SamePage();
                     return;
                 }
-                // Tagging and viewing come with the selection bar; every other key means
-                // nothing here.
+                // Every other key means nothing here.
                 break;
         }
     }

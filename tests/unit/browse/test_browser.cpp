@@ -352,12 +352,12 @@ TEST_F(Browser, HelpScreenThenTheSamePage) {
 TEST_F(Browser, KeysWithoutMeaningDoNothing) {
     ScreenLength(10);
     AddArea(1, "A", FilesWithLines({1}));
-    app::Options.TaggingAllowed = true;
     Key("x");  // closes "End of list"
-    for (const char* key : {"n", "t", "v", "z", "8", "7"}) Key(key);
+    // T and V open the selection bar; T does nothing when tagging is not allowed.
+    for (const char* key : {"n", "t", "z", "8", "7"}) Key(key);
     Key("\x1b");
     Run();
-    ASSERT_EQ(pages.size(), 8u);
+    ASSERT_EQ(pages.size(), 7u);
     for (size_t i = 2; i < pages.size(); ++i) EXPECT_EQ(pages[i], pages[1]) << i;
     EXPECT_EQ(browse::KeyReader.LastKey, 27);
 }

@@ -1,0 +1,135 @@
+#include "browse/selection_bar.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app/config.h"
+#include "app/host_records.h"
+#include "app/tag_list.h"
+#include "browse/browser.h"
+#include "browse/colours.h"
+#include "browse/key_reader.h"
+#include "browse/result_list.h"
+#include "browse/status_line.h"
+#include "browse/tagging.h"
+#include "door/terminal.h"
+#include "util/text.h"
+
+namespace browse {
+
+namespace {
+
+constexpr uint8_t kCounterColumn = 46;
+
+uint8_t BottomRow() {
+    return static_cast<uint8_t>(app::CallerScreenLength());
+}
+
+void Key(const std::string& text) {
+    UseHighlight(app::Config.Status);
+    door::WriteText(text);
+}
+
+void Text(const std::string& text) {
+    Use(app::Config.Status);
+    door::WriteText(text);
+}
+
+void DrawBarKeys() {
+    door::MoveTo(1, BottomRow());
+    Use(app::Config.Status);
+    door::ClearToEol();
+    Key("  ENTER/SPACE");
+    Text(" Mark");
+    Key("  Up/Down");
+    Text(" Move");
+    Key("  ESC/Q");
+    Text(" End  ");
+    DrawStatusLine(true);
+}
+
+void DrawCounters() {
+    door::MoveTo(kCounterColumn, BottomRow());
+    Text("  ");
+    Key(std::to_string(app::Tags.TaggedCount));
+    Text(" files ");
+    Key(std::to_string(util::RoundUp(app::Tags.TaggedBytes / 1024.0)));
+    Text(" KB   ");
+}
+
+filebase::FileEntry& EntryAt(int32_t index) {
+    return ResultList.Entries[static_cast<size_t>(index)];
+}
+
+void WriteName(int32_t index, const app::Colour& colour) {
+    filebase::FileEntry& entry = EntryAt(index);
+    door::MoveTo(1, entry.ScreenRow);
+    Use(colour);
+    door::WriteText(entry.Record.Name);
+}
+
+}  // namespace
+
+void RunSelectionBar(BarMode mode) {
+    DrawBarKeys();
+    const int32_t count = ResultCount();
+    // Only entries drawn on this page have a row to highlight.
+    const int32_t lastDrawn = std::min(Paging.NextIndex, count) - 1;
+    int32_t selected = Paging.TopIndex;
+    while (selected <= lastDrawn && EntryAt(selected).IsComment) ++selected;
+    if (selected > lastDrawn) {
+        DrawKeyBar();
+        return;
+    }
+    bool keyLeft = false;
+    KeyReader.LastKey = kKeyNothing;
+    while (KeyReader.LastKey != kKeyEscape && KeyReader.LastKey != 'Q') {
+        if (mode == BarMode::Tag && app::Tags.TaggedCount > 0) DrawCounters();
+        WriteName(selected, app::Config.Selector);
+        const int32_t previous = selected;
+        if (keyLeft) {
+            keyLeft = false;
+        } else {
+            WaitForKey(true);
+        }
+        switch (KeyReader.LastKey) {
+            case kKeyEnter:
+            case kKeySpace:
+                if (mode == BarMode::View) {
+                    ViewArchive(EntryAt(selected));
+                    WriteName(selected, app::Config.FileName);
+                    KeyReader.LastKey = 'V';
+                    return;
+                }
+                // An untag leaves no key of its own: the highlight stays on the file.
+                KeyReader.LastKey = ToggleTag(EntryAt(selected), selected) ? kKeyDown : kKeyNothing;
+                DrawBarKeys();
+                keyLeft = true;
+                break;
+            case kKeyDown:
+                if (selected < lastDrawn) {
+                    WriteName(selected, app::Config.FileName);
+                    ++selected;
+                    while (EntryAt(selected).IsComment && selected < lastDrawn) ++selected;
+                    if (EntryAt(selected).IsComment) selected = previous;
+                }
+                break;
+            case kKeyUp:
+                if (selected > Paging.TopIndex) {
+                    WriteName(selected, app::Config.FileName);
+                    --selected;
+                    while (EntryAt(selected).IsComment && selected > Paging.TopIndex) --selected;
+                    if (EntryAt(selected).IsComment) selected = previous;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    WriteName(selected, app::Config.FileName);
+    KeyReader.LastKey = 'T';
+    DrawKeyBar();
+}
+
+}  // namespace browse

@@ -1,0 +1,203 @@
+#include "browse/tagging.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/config.h"
+#include "app/external.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "app/tag_list.h"
+#include "browse/colours.h"
+#include "browse/key_reader.h"
+#include "door/line_input.h"
+#include "door/terminal.h"
+#include "platform/dosfs.h"
+#include "util/text.h"
+
+namespace browse {
+
+namespace {
+
+constexpr uint8_t kTagColumn = 13;
+constexpr uint8_t kCounterColumn = 46;
+constexpr uint8_t kPasswordColumn = 21;
+constexpr uint8_t kPasswordLength = 15;
+constexpr size_t kViewerCapacity = 79;
+constexpr char kCheckMark = '\xFB';
+
+uint8_t BottomRow() {
+    return static_cast<uint8_t>(app::CallerScreenLength());
+}
+
+// A message the caller acknowledges with any key.
+void Acknowledge() {
+    door::ClearToEol();
+    door::WriteText("\a");
+    WaitForKey(true);
+}
+
+bool PasswordAccepted(const std::string& password) {
+    door::MoveTo(1, BottomRow());
+    Use(app::Config.Status);
+    door::WriteText("Enter the password:");
+    door::ClearToEol();
+    door::MoveTo(kPasswordColumn, BottomRow());
+    UseHighlight(app::Config.Status);
+    // No line end: on the bottom row it would scroll the page under the check mark.
+    std::string answer = door::LineInput(kPasswordLength, true, "", false);
+    if (util::UpperCased(answer) == util::UpperCased(password)) return true;
+    door::MoveTo(1, BottomRow());
+    UseHighlight(app::Config.Status);
+    door::WriteText(std::string(30, ' ') + "Incorrect password!");
+    Acknowledge();
+    return false;
+}
+
+void Untag(size_t position, const filebase::FileRecord& file, bool free) {
+    app::TagListState& t = app::Tags;
+    // Tags of earlier calls are not in TaggedCost; it never goes below nothing.
+    int32_t cost = app::TagCost(t.Entries[position]);
+    t.TaggedCost = static_cast<uint16_t>(cost > t.TaggedCost ? 0 : t.TaggedCost - cost);
+    app::RemoveTagAt(position);
+    door::PutChar(' ');
+    --t.TaggedCount;
+    t.TaggedBytes -= file.Size;
+    if (free) {
+        --t.FreeTaggedCount;
+        t.FreeTaggedBytes -= file.Size;
+    }
+    if (t.TaggedCount == 0) {
+        door::MoveTo(kCounterColumn, BottomRow());
+        Use(app::Config.Status);
+        door::ClearToEol();
+    }
+}
+
+// A name that a DOS file base can hold; anything else could reach outside the directory.
+bool PlainFileName(std::string_view name) {
+    return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string RefusalText(Refusal reason) {
+    switch (reason) {
+        case Refusal::Ratio:
+            return std::string(18, ' ') + "This will exceed your ratio. Please upload!";
+        case Refusal::Credits:
+            return std::string(17, ' ') + "You do not have enough credits for this file!";
+        case Refusal::DownloadLimit:
+            return std::string(21, ' ') + "This would exceed your download limit!";
+        case Refusal::NotAvailable:
+            return std::string(20, ' ') + "This file is not availabe for download!";
+        case Refusal::None:
+            break;
+    }
+    return "";
+}
+
+bool IsFreeFile(const filebase::FileRecord& file, const filebase::FileArea& area) {
+    return (file.Attributes & (filebase::kFileFree | filebase::kFileNoRatio)) != 0 ||
+           filebase::AreaIsFree(area);
+}
+
+uint16_t FileCost(const filebase::FileRecord& file, const filebase::FileArea& area) {
+    return file.Cost != 0 ? file.Cost : area.Record.DefaultCost;
+}
+
+Refusal CheckLimits(const filebase::FileRecord& file, const filebase::FileArea& area) {
+    if (app::Options.NoLimits || IsFreeFile(file, area)) return Refusal::None;
+    if (file.Attributes & filebase::kFileUnavailable) return Refusal::NotAvailable;
+    const app::TagListState& t = app::Tags;
+    const app::Allowances& limits = app::Limits;
+    // The day's limit untouched means no kilobyte ratio raised it: the limit is the reason.
+    const Refusal limitReason =
+        limits.DownloadLimitK == limits.DayDownloadLimitK ? Refusal::DownloadLimit : Refusal::Ratio;
+    if (limits.FileRatioApplies && t.TaggedCount - t.FreeTaggedCount >= limits.FileRatioLeft)
+        return limitReason;
+    int64_t bytes = int64_t{t.TaggedBytes} - t.FreeTaggedBytes + file.Size;
+    if (util::RoundUp(static_cast<double>(bytes) / 1024) > limits.DownloadLimitK)
+        return limitReason;
+    uint16_t cost = FileCost(file, area);
+    int64_t spendable = int64_t{app::HostUser.Credit} - app::HostUser.PendingCredit;
+    if (cost != 0 && int64_t{t.TaggedCost} + cost > spendable) return Refusal::Credits;
+    return Refusal::None;
+}
+
+bool ToggleTag(filebase::FileEntry& entry, int32_t index) {
+    const filebase::FileArea& area = filebase::AreaAt(entry.AreaIndex);
+    const filebase::FileRecord& file = entry.Record;
+    const bool free = IsFreeFile(file, area);
+    door::MoveTo(kTagColumn, entry.ScreenRow);
+    Use(app::Config.Tag);
+
+    size_t position = 0;
+    if (app::IsTagged(area.AreaNumber, file.Name, &position)) {
+        Untag(position, file, free);
+        return false;
+    }
+
+    if (!area.MayDownload) return false;
+    if (!util::IsBlank(file.Password) && !PasswordAccepted(file.Password)) return false;
+    Refusal reason = CheckLimits(file, area);
+    if (reason != Refusal::None) {
+        door::MoveTo(1, BottomRow());
+        Use(app::Config.Stop);
+        door::WriteText(RefusalText(reason));
+        Acknowledge();
+        return false;
+    }
+
+    door::MoveTo(kTagColumn, entry.ScreenRow);
+    Use(app::Config.Tag);
+    door::PutChar(static_cast<uint8_t>(kCheckMark));
+    uint8_t attributes = file.Attributes;
+    if (free) attributes |= app::kTagFreeBit;
+    uint16_t cost = FileCost(file, area);
+    app::TaggedFile tag = app::MakeTaggedFile(file.Name, file.Password, attributes, area.AreaNumber,
+                                              static_cast<uint16_t>(index), file.Size,
+                                              file.FileDate, cost, filebase::AreaTagFlag(area));
+    app::TagListState& t = app::Tags;
+    // A 16-bit sum that wrapped round would let the credit test pass again: it stops at
+    // the top.
+    t.TaggedCost = static_cast<uint16_t>(std::min(int32_t{t.TaggedCost} + cost, 0xFFFF));
+    app::InsertTag(tag);
+    ++t.TaggedCount;
+    t.TaggedBytes += file.Size;
+    if (free) {
+        ++t.FreeTaggedCount;
+        t.FreeTaggedBytes += file.Size;
+    }
+    return true;
+}
+
+std::optional<std::string> ViewerParameters(std::string_view parameters, std::string_view directory,
+                                            std::string_view name) {
+    if (!PlainFileName(name)) return std::nullopt;
+    std::string result = util::Cut(parameters, kViewerCapacity);
+    size_t at = result.find('@');
+    if (at == std::string::npos) return result;
+    std::string full(directory);
+    if (!util::IsBlank(full) && full.back() != '\\') full += '\\';
+    full = util::Cut(full + std::string(name), kViewerCapacity);
+    // The viewer runs on this machine and gets the file's real path, which is not cut: a
+    // cut path would name another file.
+    if (std::optional<std::string> real = platform::dosfs::MapExisting(full))
+        return result.replace(at, 1, *real);
+    result.replace(at, 1, full);
+    return util::Cut(result, kViewerCapacity);
+}
+
+void ViewArchive(const filebase::FileEntry& entry) {
+    const filebase::FileArea& area = filebase::AreaAt(entry.AreaIndex);
+    app::PreparedCommand command = app::ArchiverCommand();
+    std::optional<std::string> parameters =
+        ViewerParameters(command.parameters, area.Record.Directory, entry.Record.Name);
+    if (!parameters || util::IsBlank(command.program)) return;
+    command.parameters = *parameters;
+    app::RunExternal(command, "Archive viewer returned error ");
+}
+
+}  // namespace browse

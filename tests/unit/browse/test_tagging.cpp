@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/host_records.h"
+#include "app/start_options.h"
+#include "app/tag_list.h"
+#include "browse/browser.h"
+#include "browse/key_reader.h"
+#include "browse/result_list.h"
+#include "browse/tagging.h"
+#include "filebase/areas.h"
+#include "tests/unit/browse/browse_fixture.h"
+
+namespace {
+
+using browse::Refusal;
+using browsetest::FileSpec;
+using browsetest::Line;
+
+constexpr int kBottom = 24;
+constexpr char kCheck = '\xFB';
+
+class Tagging : public browsetest::BrowseTest {
+  protected:
+    void SetUp() override {
+        BrowseTest::SetUp();
+        app::Limits = app::Allowances{};
+        app::Limits.DayDownloadLimitK = 1000;
+        app::Limits.DownloadLimitK = 1000;
+        app::HostUser.Credit = 0;
+        app::HostUser.PendingCredit = 0;
+    }
+    // The area's files in the result list, each on its own row from row 2 on.
+    void Prepare() {
+        browse::PrepareResultList();
+        auto& entries = browse::ResultList.Entries;
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i].ScreenRow = static_cast<uint8_t>(2 + i);
+    }
+    bool Toggle(int32_t index) {
+        return browse::ToggleTag(browse::ResultList.Entries[static_cast<size_t>(index)], index);
+    }
+    // Tags of earlier files, as a tag list read at start-up leaves them.
+    static void AlreadyTagged(int32_t count, int32_t bytes, int32_t freeCount = 0,
+                              int32_t freeBytes = 0) {
+        app::Tags.TaggedCount = count;
+        app::Tags.TaggedBytes = bytes;
+        app::Tags.FreeTaggedCount = freeCount;
+        app::Tags.FreeTaggedBytes = freeBytes;
+    }
+    // Toggles the file; a message line, if any, is captured and acknowledged.
+    bool ToggleSeeing(int32_t index, std::string& bottom) {
+        std::vector<std::string> screens;
+        Snap(screens);
+        Type("x");
+        bool tagged = Toggle(index);
+        bottom = screens.empty() ? "" : RowOfScreen(screens[0], kBottom);
+        return tagged;
+    }
+    // The character in the tag column of a row.
+    static char Mark(int row) {
+        std::string text = Row(row);
+        return text.size() >= 13 ? text[12] : ' ';
+    }
+    static std::string RowOfScreen(const std::string& screen, int row) {
+        size_t start = 0;
+        for (int r = 1; r < row; ++r) {
+            start = screen.find('\n', start);
+            if (start == std::string::npos) return {};
+            ++start;
+        }
+        return screen.substr(start, screen.find('\n', start) - start);
+    }
+};
+
+FileSpec File(const std::string& name, int32_t size, uint8_t attributes = 0, uint16_t cost = 0) {
+    FileSpec f;
+    f.name = name;
+    f.size = size;
+    f.attributes = attributes;
+    f.cost = cost;
+    return f;
+}
+
+TEST(RefusalTexts, SpacesAndMessagesAsTheCallerSeesThem) {
+    EXPECT_EQ(browse::RefusalText(Refusal::Ratio),
+              std::string(18, ' ') + "This will exceed your ratio. Please upload!");
+    EXPECT_EQ(browse::RefusalText(Refusal::Credits),
+              std::string(17, ' ') + "You do not have enough credits for this file!");
+    EXPECT_EQ(browse::RefusalText(Refusal::DownloadLimit),
+              std::string(21, ' ') + "This would exceed your download limit!");
+    EXPECT_EQ(browse::RefusalText(Refusal::NotAvailable),
+              std::string(20, ' ') + "This file is not availabe for download!");
+}
+
+// Every limit test, one file at a time, against the counters and allowances of the case.
+TEST_F(Tagging, EachLimitRefusesWithItsMessageAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        FileSpec file;
+        int32_t taggedCount, taggedBytes, freeCount, freeBytes;
+        bool ratioApplies;
+        uint16_t ratioLeft, limitK, dayLimitK;
+        int32_t credit, pending;
+        Refusal expected;
+    };
+    const std::vector<Case> cases = {
+        {"not available", File("A.ZIP", 10, 0x08), 0, 0, 0, 0, false, 0, 1000, 1000, 0, 0,
+         Refusal::NotAvailable},
+        {"no file ratio", File("A.ZIP", 10), 50, 500, 0, 0, false, 0, 1000, 1000, 0, 0,
+         Refusal::None},
+        {"fourth file of three, limit raised", File("A.ZIP", 10), 3, 30, 0, 0, true, 3, 1200, 1000,
+         0, 0, Refusal::Ratio},
+        {"fourth file of three, day limit", File("A.ZIP", 10), 3, 30, 0, 0, true, 3, 1000, 1000, 0,
+         0, Refusal::DownloadLimit},
+        {"free tags do not count for the ratio", File("A.ZIP", 10), 5, 50, 3, 30, true, 3, 1000,
+         1000, 0, 0, Refusal::None},
+        {"beyond the ratio already", File("A.ZIP", 10), 0, 0, 0, 0, true, 0, 1000, 1000, 0, 0,
+         Refusal::DownloadLimit},
+        {"exactly 100 KB", File("A.ZIP", 3400), 1, 99000, 0, 0, false, 0, 100, 100, 0, 0,
+         Refusal::None},
+        {"100.1 KB rounds up to 101", File("A.ZIP", 3500), 1, 99000, 0, 0, false, 0, 100, 100, 0, 0,
+         Refusal::DownloadLimit},
+        {"101 KB over a raised limit", File("A.ZIP", 3500), 1, 99000, 0, 0, false, 0, 100, 90, 0, 0,
+         Refusal::Ratio},
+        {"free bytes do not count", File("A.ZIP", 3400), 2, 199000, 1, 100000, false, 0, 100, 100,
+         0, 0, Refusal::None},
+        {"credit minus pending just enough", File("A.ZIP", 10, 0, 10), 0, 0, 0, 0, false, 0, 1000,
+         1000, 16, 6, Refusal::None},
+        {"credit minus pending short by one", File("A.ZIP", 10, 0, 10), 0, 0, 0, 0, false, 0, 1000,
+         1000, 15, 6, Refusal::Credits},
+        {"cost 0 never fails", File("A.ZIP", 10), 0, 0, 0, 0, false, 0, 1000, 1000, -5, 0,
+         Refusal::None},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddArea(1, "Files", {c.file});
+        Prepare();
+        AlreadyTagged(c.taggedCount, c.taggedBytes, c.freeCount, c.freeBytes);
+        app::Limits.FileRatioApplies = c.ratioApplies;
+        app::Limits.FileRatioLeft = c.ratioLeft;
+        app::Limits.DownloadLimitK = c.limitK;
+        app::Limits.DayDownloadLimitK = c.dayLimitK;
+        app::HostUser.Credit = c.credit;
+        app::HostUser.PendingCredit = c.pending;
+        std::string bottom;
+        bool tagged = ToggleSeeing(0, bottom);
+        EXPECT_EQ(tagged, c.expected == Refusal::None) << c.what;
+        if (c.expected != Refusal::None) {
+            EXPECT_EQ(bottom, browse::RefusalText(c.expected)) << c.what;
+            EXPECT_NE(Line.sent.find('\a'), std::string::npos) << c.what;
+            EXPECT_EQ(app::Tags.TaggedCount, c.taggedCount) << c.what;
+            EXPECT_EQ(app::Tags.TaggedBytes, c.taggedBytes) << c.what;
+            EXPECT_TRUE(app::Tags.Entries.empty()) << c.what;
+            EXPECT_EQ(Mark(2), ' ') << c.what;
+        } else {
+            EXPECT_EQ(app::Tags.TaggedCount, c.taggedCount + 1) << c.what;
+            EXPECT_EQ(app::Tags.TaggedBytes, c.taggedBytes + c.file.size) << c.what;
+            EXPECT_EQ(Mark(2), kCheck) << c.what;
+        }
+        TearDown();
+    }
+}
+
+// Free by its bit, by no-ratio or by its area: no limit is tested, not even availability.
+TEST_F(Tagging, FreeFilesSkipEveryLimit) {
+    struct Case {
+        const char* what;
+        uint8_t fileAttributes;
+        uint8_t areaAttributes;
+    };
+    const std::vector<Case> cases = {
+        {"free bit", 0x04 | 0x08, 1},
+        {"no-ratio bit", 0x40 | 0x08, 1},
+        {"free area", 0x08, 1 | 0x10},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddArea(7, "Files", {File("FREE.ZIP", 500000, c.fileAttributes, 50)}, 0, c.areaAttributes);
+        Prepare();
+        AlreadyTagged(3, 90000);
+        app::Limits.FileRatioApplies = true;
+        app::Limits.FileRatioLeft = 0;
+        app::Limits.DownloadLimitK = 10;
+        app::Limits.DayDownloadLimitK = 10;
+        EXPECT_TRUE(Toggle(0)) << c.what;
+        EXPECT_EQ(app::Tags.FreeTaggedCount, 1) << c.what;
+        EXPECT_EQ(app::Tags.FreeTaggedBytes, 500000) << c.what;
+        ASSERT_EQ(app::Tags.Entries.size(), 1u) << c.what;
+        EXPECT_TRUE(app::TagIsFree(app::Tags.Entries[0])) << c.what;
+        EXPECT_EQ(app::Tags.TaggedCost, 50) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(Tagging, NoLimitsTagsWhatTheLimitsWouldRefuse) {
+    AddArea(1, "Files", {File("GONE.ZIP", 900000, 0x08, 100)});
+    Prepare();
+    app::Options.NoLimits = true;
+    app::Limits.FileRatioApplies = true;
+    app::Limits.DownloadLimitK = 0;
+    EXPECT_TRUE(Toggle(0));
+    EXPECT_EQ(app::Tags.TaggedCount, 1);
+}
+
+TEST_F(Tagging, AreaWithoutDownloadAccessIgnoresTheKeySilently) {
+    AddArea(1, "Files", {File("A.ZIP", 10)}, 0, 1, 0, false);
+    Prepare();
+    std::string before = Line.sent;
+    EXPECT_FALSE(Toggle(0));
+    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_EQ(Line.sent.find('\a', before.size()), std::string::npos);
+}
+
+TEST_F(Tagging, TagEntryCarriesTheFileAreaPositionAndCost) {
+    FileSpec f = File("B.ZIP", 4321, 0, 0);
+    f.fileDate = 0x5A6B1234;
+    f.password = "Secret";
+    AddArea(12, "Files", {File("A.ZIP", 1), f}, 0, 3, 7);
+    Prepare();
+    app::HostUser.Credit = 100;
+    Type("secret\r");
+    EXPECT_TRUE(Toggle(1));
+    ASSERT_EQ(app::Tags.Entries.size(), 1u);
+    const app::TaggedFile& tag = app::Tags.Entries[0];
+    EXPECT_EQ(app::TagName(tag), "B.ZIP");
+    EXPECT_EQ(app::TagPassword(tag), "Secret");
+    EXPECT_EQ(app::TagArea(tag), 12);
+    EXPECT_EQ(app::TagPosition(tag), 1);
+    EXPECT_EQ(app::TagSize(tag), 4321);
+    EXPECT_EQ(app::TagDosTime(tag), 0x5A6B1234u);
+    EXPECT_EQ(app::TagCost(tag), 7);  // the area's default cost
+    EXPECT_TRUE(app::TagAreaFlag(tag));
+    EXPECT_FALSE(app::TagIsFree(tag));
+    EXPECT_EQ(app::Tags.TaggedCost, 7);
+}
+
+TEST_F(Tagging, RightPasswordInAnyCaseTagsWithoutScrollingTheScreen) {
+    FileSpec f = File("LOCKED.ZIP", 10);
+    f.password = "OPEN";
+    AddArea(1, "Files", {f});
+    Prepare();
+    size_t start = Line.sent.size();
+    Type("oPeN\r");
+    EXPECT_TRUE(Toggle(0));
+    EXPECT_EQ(Mark(2), kCheck);
+    std::string sent = Line.sent.substr(start);
+    size_t prompt = sent.find("Enter the password:");
+    ASSERT_NE(prompt, std::string::npos);
+    // On the bottom row a line end would scroll the page away from its rows.
+    EXPECT_EQ(sent.find('\n', prompt), std::string::npos);
+    EXPECT_EQ(Row(kBottom).substr(0, 19), "Enter the password:");
+    EXPECT_EQ(Row(kBottom).substr(20), "....");
+}
+
+TEST_F(Tagging, WrongPasswordIsRefusedBeforeAnyLimit) {
+    FileSpec f = File("LOCKED.ZIP", 10, 0x04);
+    f.password = "OPEN";
+    AddArea(1, "Files", {f});
+    Prepare();
+    std::vector<std::string> screens;
+    Type("shut\r");
+    Snap(screens);
+    Type("x");
+    EXPECT_FALSE(Toggle(0));
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(RowOfScreen(screens[0], kBottom), std::string(30, ' ') + "Incorrect password!");
+    const app::Colour& s = app::Config.Status;
+    EXPECT_EQ(AttrAt(31, kBottom), browsetest::Attr(s.hi, s.bg));
+    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_EQ(app::Tags.TaggedCount, 0);
+    EXPECT_EQ(Mark(2), ' ');
+}
+
+TEST_F(Tagging, UntagTakesBackEveryCounterOfTheFile) {
+    AddArea(1, "Files", {File("PAID.ZIP", 3000, 0, 4), File("FREE.ZIP", 5000, 0x04)});
+    Prepare();
+    app::HostUser.Credit = 10;
+    ASSERT_TRUE(Toggle(0));
+    ASSERT_TRUE(Toggle(1));
+    EXPECT_EQ(app::Tags.TaggedCount, 2);
+    EXPECT_EQ(app::Tags.TaggedCost, 4);
+
+    EXPECT_FALSE(Toggle(1));
+    EXPECT_EQ(app::Tags.TaggedCount, 1);
+    EXPECT_EQ(app::Tags.TaggedBytes, 3000);
+    EXPECT_EQ(app::Tags.FreeTaggedCount, 0);
+    EXPECT_EQ(app::Tags.FreeTaggedBytes, 0);
+    EXPECT_EQ(Mark(3), ' ');
+
+    // The counters on the bottom row go with the last tag.
+    browse::DrawKeyBar();
+    EXPECT_NE(Row(kBottom).find("1 files 3 KB"), std::string::npos);
+    EXPECT_FALSE(Toggle(0));
+    EXPECT_EQ(app::Tags.TaggedCount, 0);
+    EXPECT_EQ(app::Tags.TaggedBytes, 0);
+    EXPECT_EQ(app::Tags.TaggedCost, 0);
+    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_EQ(Row(kBottom).find("files"), std::string::npos);
+}
+
+// A tag of an earlier call is not in this call's cost: taking it back spends nothing.
+TEST_F(Tagging, UntagOfAnEarlierTagNeverMakesTheCostWrapRound) {
+    AddArea(1, "Files", {File("OLD.ZIP", 100, 0, 30)});
+    Prepare();
+    app::InsertTag(app::MakeTaggedFile("OLD.ZIP", "", 0, 1, 0, 100, 0, 30, false));
+    AlreadyTagged(1, 100);
+    EXPECT_FALSE(Toggle(0));
+    EXPECT_EQ(app::Tags.TaggedCost, 0);
+    app::HostUser.Credit = 30;
+    EXPECT_TRUE(Toggle(0));
+}
+
+TEST_F(Tagging, CostOfThisCallStopsAtItsTopInsteadOfWrappingRound) {
+    AddArea(1, "Files", {File("DEAR.ZIP", 10, 0, 100)});
+    Prepare();
+    app::Options.NoLimits = true;
+    app::Tags.TaggedCost = 65500;
+    EXPECT_TRUE(Toggle(0));
+    EXPECT_EQ(app::Tags.TaggedCost, 65535);
+}
+
+TEST(ViewerParameters, FileNameTakesTheFirstAt) {
+    struct Case {
+        const char* parameters;
+        const char* directory;
+        const char* name;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"-v @", "Q:\\FILES", "NEW.ZIP", "-v Q:\\FILES\\NEW.ZIP"},
+        {"-v @", "Q:\\FILES\\", "NEW.ZIP", "-v Q:\\FILES\\NEW.ZIP"},
+        {"@ @", "Q:\\F", "A.ZIP", "Q:\\F\\A.ZIP @"},
+        {"-v @", "", "NEW.ZIP", "-v NEW.ZIP"},
+        {"-list", "Q:\\FILES", "NEW.ZIP", "-list"},
+        {"-v @", "Q:\\FILES", "..\\X.ZIP", std::nullopt},
+        {"-v @", "Q:\\FILES", "SUB/X.ZIP", std::nullopt},
+        {"-v @", "Q:\\FILES", "C:X.ZIP", std::nullopt},
+        {"-v @", "Q:\\FILES", "A..ZIP", std::nullopt},
+        {"-list", "Q:\\FILES", "..", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(browse::ViewerParameters(c.parameters, c.directory, c.name), c.expected)
+            << c.parameters << " " << c.name;
+    EXPECT_EQ(browse::ViewerParameters(std::string(90, 'x'), "", "A.ZIP"), std::string(79, 'x'));
+}
+
+TEST_F(Tagging, ViewerGetsTheRealPathOfAnExistingFile) {
+    MakeDir("files");
+    WriteFile("files/new.zip", "PK");
+    std::string dir = Root() + "/FILES";
+    std::replace(dir.begin(), dir.end(), '/', '\\');
+    EXPECT_EQ(browse::ViewerParameters("-v @", dir, "NEW.ZIP"), "-v " + Root() + "/files/new.zip");
+}
+
+}  // namespace
