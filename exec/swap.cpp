@@ -16,6 +16,7 @@
 #include "platform/dosfs.h"
 #include "platform/ems.h"
 #include "platform/exit.h"
+#include "platform/pc_hardware.h"
 #include "platform/process.h"
 
 namespace exec {
@@ -190,8 +191,13 @@ uint16_t SwapExec(const std::string& program, const std::string& parameters) {
     std::string dosPath = program.substr(0, kMaxProgramPath);
     std::optional<std::string> host = platform::dosfs::MapExisting(dosPath);
     uint16_t result = kDosFileNotFound;
-    if (!dosPath.empty() && host)
+    if (!dosPath.empty() && host) {
+        // A child on the caller's line reads the caller's keys itself.
+        bool onLine = Swap.childIn >= 0;
+        if (onLine) platform::pc::HoldReception(true);
         result = RunChild(*host, SplitArguments(parameters.substr(0, kMaxCommandTail)));
+        if (onLine) platform::pc::HoldReception(false);
+    }
 
     if (mprotect(Swap.start, length, PROT_READ | PROT_WRITE) != 0) _exit(kExitGrowFailed);
     if (toEms)

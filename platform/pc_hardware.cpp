@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,8 @@ struct Machine {
 
     std::thread context;
     int wakeFd = -1;
+    // Set while a child program has the caller's line; read by the context unlocked.
+    std::atomic<bool> receptionHeld{false};
     bool running = false;
     bool stopping = false;
     bool shutDown = false;
@@ -467,7 +470,7 @@ void ContextMain() {
         watches.clear();
         for (Uart& u : machine.uarts) {
             if (!u.lineUp) continue;
-            if (u.next >= u.arrived.size() && !u.inputEnded) {
+            if (u.next >= u.arrived.size() && !u.inputEnded && !machine.receptionHeld) {
                 fds.push_back({line::InputFd(u.port), POLLIN | POLLRDHUP, 0});
                 watches.push_back({&u, true});
             }
@@ -487,7 +490,7 @@ void ContextMain() {
         // Only this thread reads the lines of powered UARTs, so reading needs no lock.
         std::vector<std::vector<uint8_t>> received(watches.size());
         for (size_t i = 0; i < watches.size(); ++i) {
-            if (!watches[i].input || fds[i + 1].revents == 0) continue;
+            if (!watches[i].input || fds[i + 1].revents == 0 || machine.receptionHeld) continue;
             uint8_t buffer[kReadChunk];
             size_t n = line::Read(watches[i].uart->port, buffer, sizeof buffer);
             received[i].assign(buffer, buffer + n);
@@ -589,6 +592,12 @@ void WriteBiosWord(uint16_t offset, uint16_t value) {
     if (offset + 1u >= kBiosBytes) return;
     machine.bios[offset] = static_cast<uint8_t>(value & 0xFF);
     machine.bios[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void HoldReception(bool held) {
+    machine.receptionHeld = held;
+    // The context waits on the lines' input without the flag in view: wake it to look.
+    Kick();
 }
 
 void Shutdown() {

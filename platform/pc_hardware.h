@@ -43,6 +43,10 @@ void EnableInterrupts();
 uint16_t ReadBiosWord(uint16_t offset);
 void WriteBiosWord(uint16_t offset, uint16_t value);
 
+// While a child program talks to the caller itself, the UARTs read nothing more from
+// their lines, so that no byte meant for the child lands in the lister's buffer.
+void HoldReception(bool held);
+
 // Stops the interrupt context after the last bytes held for sending went out (end of
 // program, registered when the first UART is used). The registers keep their contents.
 void Shutdown();

@@ -376,3 +376,31 @@ TEST_F(UartTest, EndOfProgramRestoresTheMachineAndTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a child program has the caller's line, what the caller types stays on the line
+// for the child; afterwards the door receives again.
+TEST_F(UartTest, HeldReceptionLeavesTheCallersBytesOnTheLine) {
+    int peerWrite = -1;
+    int peerRead = -1;
+    PipeLine(1, peerWrite, peerRead);
+    uart::OpenPort(1, 19200, 8, 'N', 1);
+    WriteAll(peerWrite, "door");
+    EXPECT_EQ(Receive(4), "door");
+
+    pc::HoldReception(true);
+    WriteAll(peerWrite, "child");
+    // Give the interrupt context a moment in which it could take the bytes, as it did
+    // the door's above; then the child's read of the line must still get every one.
+    pollfd idle{peerRead, POLLIN, 0};
+    poll(&idle, 1, 200);
+    EXPECT_FALSE(uart::CharWaiting());
+    EXPECT_EQ(ReadBytes(platform::line::InputFd(1), 5), "child");
+    pc::HoldReception(false);
+
+    WriteAll(peerWrite, "again");
+    EXPECT_EQ(Receive(5), "again");
+}
+
+}  // namespace
