@@ -1,6 +1,7 @@
 #include "filebase/database.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/start_options.h"
 #include "filebase/areas.h"
@@ -176,8 +177,59 @@ DescriptionText ReadDescriptionLines(DescriptionFile& file, int64_t offset) {
     return text;
 }
 
+namespace {
+
+// Whether the text starts at p, reading the bytes as the lines are read (control bytes
+// left out, a line feed as the blank that joins two lines), letters in upper case. The
+// 255-character cut of a line is not applied: that only ever takes matches away.
+bool TextAt(const uint8_t* p, const uint8_t* end, std::string_view upperText) {
+    for (size_t k = 0; k < upperText.size(); ++p) {
+        if (p >= end) return false;
+        uint8_t b = *p;
+        if (b < 28) {
+            if (b != 10) continue;
+            b = ' ';
+        }
+        if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 32);
+        if (b != static_cast<uint8_t>(upperText[k++])) return false;
+    }
+    return true;
+}
+
+const uint8_t* Find(const uint8_t* from, const uint8_t* end, uint8_t c) {
+    return static_cast<const uint8_t*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+}
+
+// The text's first character in either case marks every place where it may start.
+bool MayContainWithin(const uint8_t* begin, const uint8_t* end, std::string_view upperText) {
+    uint8_t up = static_cast<uint8_t>(upperText[0]);
+    uint8_t low = up >= 'A' && up <= 'Z' ? static_cast<uint8_t>(up + 32) : up;
+    const uint8_t* nextUp = Find(begin, end, up);
+    const uint8_t* nextLow = low != up ? Find(begin, end, low) : nullptr;
+    while (nextUp || nextLow) {
+        const uint8_t* at = !nextLow || (nextUp && nextUp < nextLow) ? nextUp : nextLow;
+        if (TextAt(at, end, upperText)) return true;
+        if (at == nextUp) nextUp = Find(at + 1, end, up);
+        if (at == nextLow) nextLow = Find(at + 1, end, low);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_view upperText) {
     if (offset < 0) return false;
+    if (upperText.empty()) return true;
+    // A description that ends within the window read already is searched where it lies.
+    bool inWindow = offset >= file.WindowStart &&
+                    offset < file.WindowStart + static_cast<int64_t>(file.WindowLength);
+    if (!inWindow) inWindow = FillWindow(file, offset);
+    if (upperText[0] != ' ' && inWindow) {
+        const uint8_t* begin = file.Window.data() + (offset - file.WindowStart);
+        const uint8_t* windowEnd = file.Window.data() + file.WindowLength;
+        if (const uint8_t* zero = Find(begin, windowEnd, 0))
+            return MayContainWithin(begin, zero, upperText);
+    }
     // The description as one text: every line (cut as the lines are) upper-cased, a blank
     // where a line ends, control bytes left out. Whatever two joined lines hold, this holds
     // too: a blank line only has more blanks here than its one blank among the lines.
