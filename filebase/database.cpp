@@ -230,42 +230,12 @@ bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_vi
         if (const uint8_t* zero = Find(begin, windowEnd, 0))
             return MayContainWithin(begin, zero, upperText);
     }
-    // The description as one text: every line (cut as the lines are) upper-cased, a blank
-    // where a line ends, control bytes left out. Whatever two joined lines hold, this holds
-    // too: a blank line only has more blanks here than its one blank among the lines.
-    // Kept between calls: a search tests thousands of descriptions one after the other.
-    static std::string text;
-    text.clear();
-    size_t lineLength = 0;
-    int64_t pos = offset;
-    for (;;) {
-        if (pos < file.WindowStart ||
-            pos >= file.WindowStart + static_cast<int64_t>(file.WindowLength)) {
-            if (!FillWindow(file, pos)) break;
-        }
-        const uint8_t* data = file.Window.data();
-        size_t i = static_cast<size_t>(pos - file.WindowStart);
-        size_t end = file.WindowLength;
-        for (; i < end; ++i) {
-            uint8_t b = data[i];
-            if (b >= 28) {
-                size_t run = i + 1;
-                while (run < end && data[run] >= 28) ++run;
-                size_t take = std::min(run - i, kMaxLine - std::min(kMaxLine, lineLength));
-                size_t from = text.size();
-                text.append(reinterpret_cast<const char*>(data + i), take);
-                for (size_t k = from; k < text.size(); ++k)
-                    if (text[k] >= 'a' && text[k] <= 'z') text[k] = static_cast<char>(text[k] - 32);
-                lineLength += run - i;
-                i = run - 1;
-            } else if (b == 10) {
-                text.push_back(' ');
-                lineLength = 0;
-            } else if (b == 0) {
-                return text.find(upperText) != std::string::npos;
-            }
-        }
-        pos = file.WindowStart + static_cast<int64_t>(end);
+    // Else from its lines, joined by blanks: whatever two neighbouring lines hold, this
+    // holds too.
+    std::string text;
+    for (const std::string& line : ReadDescriptionLines(file, offset).Lines) {
+        text += util::UpperCased(line);
+        text += ' ';
     }
     return text.find(upperText) != std::string::npos;
 }

@@ -101,7 +101,8 @@ DescriptionText ReadDescriptionLines(DescriptionFile& file, int64_t offset);
 
 // A quick test for the keyword search: false only when no two neighbouring lines of the
 // description at the offset, joined by a blank, can hold the upper-case text (letters
-// compared in upper case). Reads the text once, without splitting it into lines.
+// compared in upper case). A description that lies within the part of the file read
+// already is tested where it lies, without splitting it into lines.
 bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_view upperText);
 
 // Loads the entry's description from its area's description file; the area becomes the

@@ -205,7 +205,8 @@ TEST_F(Database, QuickKeywordTestNeverMissesWhatJoinedLinesHold) {
         {std::string("before\0DISK after the zero", 26), "DISK", false},
         {std::string(300, 'x') + "DISK\n\0", "DISK", false},  // beyond the 255 kept
         {std::string(250, 'x') + "DISK\nNEXT\0", "DI", true},
-        {std::string("unterminated DISK", 17), "DISK", true},
+        // A line without its end is not part of the text.
+        {std::string("unterminated DISK", 17), "DISK", false},
     };
     for (const Case& c : cases) {
         WriteFile("D.TXT", c.bytes);
