@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -156,6 +157,34 @@ bool WaitFor(const std::function<bool()>& condition) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+int CommsTest::SlowSocketLine(int port, int* lineEnd) {
+    int peer = SocketLine(port, lineEnd);
+    int small = 4096;
+    setsockopt(*lineEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    return peer;
+}
+
+std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
+                                const std::function<void(const std::string&)>& send,
+                                bool* stalled) {
+    std::atomic<bool> sending{true};
+    std::string received;
+    std::thread reader([&] {
+        // Nothing is read until the sender has met a full line.
+        *stalled = WaitFor([&] {
+                       pollfd p{lineEnd, POLLOUT, 0};
+                       return poll(&p, 1, 0) == 0 || !sending;
+                   }) &&
+                   sending;
+        received = ReadBytes(peer, text.size());
+    });
+    for (size_t at = 0; at < text.size(); at += 255) send(text.substr(at, 255));
+    sending = false;
+    reader.join();
+    return received;
 }
 
 }  // namespace commstest

@@ -23,6 +23,9 @@ class CommsTest : public testsupport::TempDirTest {
     // Two pipes: COM<port> reads one and writes the other (fd:N,M). peerWrite feeds the
     // line's input, peerRead gets its output.
     void PipeLine(int port, int& peerWrite, int& peerRead);
+    // A socket pair as COM<port> with small socket buffers, so that a sender soon meets a
+    // full line; returns the peer's end, the line's end in *lineEnd.
+    int SlowSocketLine(int port, int* lineEnd);
     // A pseudo-terminal named as the device of COM<port>; returns the master.
     int PtyDeviceLine(int port, std::string* slavePath = nullptr);
     // A pseudo-terminal's slave as COM<port> (fd:N); returns the master, slave in *slave.
@@ -46,6 +49,11 @@ bool ReadToEnd(int fd, std::string* data);
 // Reads what is there within a short moment, for "nothing was sent" checks after the
 // sender has returned.
 std::string ReadAvailable(int fd);
+// What a slow peer gets: `send` is given the text in pieces of 255 while nobody reads the
+// peer until the line's end is full (*stalled: the sender did meet a full line); then the
+// peer reads everything that comes.
+std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
+                                const std::function<void(const std::string&)>& send, bool* stalled);
 // Waits until the condition holds, up to the bound.
 bool WaitFor(const std::function<bool()>& condition);
 

@@ -233,29 +233,15 @@ TEST_F(FossilTest, HangUpBeforeAnyPortWasOpenedTouchesNothing) {
 
 TEST_F(FossilTest, SlowPeerLosesNothing) {
     int lineEnd = -1;
-    int peer = SocketLine(1, &lineEnd);
-    int small = 4096;
-    setsockopt(lineEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    int peer = SlowSocketLine(1, &lineEnd);
     ASSERT_TRUE(fossil::InitPort(1));
     fossil::OpenPort(1, 38400, 8, 'N', 1);
 
     std::string text;
     for (int i = 0; i < 20000; ++i) text.push_back(static_cast<char>(i * 31 + i / 256));
-    std::atomic<bool> sending{true};
     bool stalled = false;
-    std::string received;
-    std::thread reader([&] {
-        stalled = WaitFor([&] {
-                      pollfd p{lineEnd, POLLOUT, 0};
-                      return poll(&p, 1, 0) == 0 || !sending;
-                  }) &&
-                  sending;
-        received = ReadBytes(peer, text.size());
-    });
-    for (size_t at = 0; at < text.size(); at += 255) fossil::SendText(text.substr(at, 255));
-    sending = false;
-    reader.join();
+    std::string received = commstest::ReceiveFromSlowPeer(
+        lineEnd, peer, text, [](const std::string& piece) { fossil::SendText(piece); }, &stalled);
     EXPECT_TRUE(stalled);
     EXPECT_EQ(received.size(), text.size());
     EXPECT_TRUE(received == text);
