@@ -21,17 +21,14 @@ constexpr uint8_t kGaugeColumn = 68;
 constexpr char kFullBlock = '\xDB';
 constexpr char kHalfBlock = '\xDD';
 
-void Key(const std::string& text) {
-    UseHighlight(app::Config.Status);
-    door::WriteText(text);
-}
-
-void Text(const std::string& text) {
-    Use(app::Config.Status);
-    door::WriteText(text);
-}
-
 }  // namespace
+
+void WriteTagCounts() {
+    WriteStatusKey(std::to_string(app::Tags.TaggedCount));
+    WriteStatusText(" files ");
+    WriteStatusKey(std::to_string(util::RoundUp(app::Tags.TaggedBytes / 1024.0)));
+    WriteStatusText(" KB");
+}
 
 int GaugeSteps(int32_t nextIndex, int32_t count) {
     if (count <= 0) return kGaugeSteps;
@@ -50,39 +47,35 @@ std::string GaugeText(int steps) {
 void DrawKeyBar() {
     auto bottom = static_cast<uint8_t>(app::CallerScreenLength());
     door::MoveTo(1, bottom);
-    Key("H");
-    Text("elp  ");
-    Key("Q");
-    Text("uit  ");
-    Key("Up");
-    Text("/");
-    Key("Down  Home");
-    Text("/");
-    Key("End  T");
-    Text("ag  ");
-    Key("V");
-    Text("iew  ");
+    WriteStatusKey("H");
+    WriteStatusText("elp  ");
+    WriteStatusKey("Q");
+    WriteStatusText("uit  ");
+    WriteStatusKey("Up");
+    WriteStatusText("/");
+    WriteStatusKey("Down  Home");
+    WriteStatusText("/");
+    WriteStatusKey("End  T");
+    WriteStatusText("ag  ");
+    WriteStatusKey("V");
+    WriteStatusText("iew  ");
     if (app::Options.SearchActive) {
-        Key("N");
-        Text("ext");
+        WriteStatusKey("N");
+        WriteStatusText("ext");
     } else {
-        Key("R");
-        Text("estart");
+        WriteStatusKey("R");
+        WriteStatusText("estart");
     }
-    const app::TagListState& tags = app::Tags;
-    if (tags.TaggedCount > 0) {
-        Text("   ");
-        Key(std::to_string(tags.TaggedCount));
-        Text(" files ");
-        Key(std::to_string(util::RoundUp(tags.TaggedBytes / 1024.0)));
-        Text(" KB");
+    if (app::Tags.TaggedCount > 0) {
+        WriteStatusText("   ");
+        WriteTagCounts();
     }
     door::ClearToEol();
     if (Scanner.EndOfAreas || !app::Options.SearchActive) {
         door::MoveTo(kGaugeColumn, bottom);
-        Text("[");
-        Key(GaugeText(GaugeSteps(Paging.NextIndex, ResultCount())));
-        Text("]");
+        WriteStatusText("[");
+        WriteStatusKey(GaugeText(GaugeSteps(Paging.NextIndex, ResultCount())));
+        WriteStatusText("]");
     }
     DrawStatusLine(true);
 }

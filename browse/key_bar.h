@@ -6,6 +6,8 @@
 
 namespace browse {
 
+// The tag counters of the bottom bars: "n files k KB", the numbers in the key colour.
+void WriteTagCounts();
 // The gauge's filling: 0 to 20 half blocks; 20 for an empty result list.
 int GaugeSteps(int32_t nextIndex, int32_t count);
 // The ten characters inside the gauge's brackets.

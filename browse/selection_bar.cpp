@@ -9,6 +9,7 @@
 #include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/colours.h"
+#include "browse/key_bar.h"
 #include "browse/key_reader.h"
 #include "browse/result_list.h"
 #include "browse/status_line.h"
@@ -26,36 +27,24 @@ uint8_t BottomRow() {
     return static_cast<uint8_t>(app::CallerScreenLength());
 }
 
-void Key(const std::string& text) {
-    UseHighlight(app::Config.Status);
-    door::WriteText(text);
-}
-
-void Text(const std::string& text) {
-    Use(app::Config.Status);
-    door::WriteText(text);
-}
-
 void DrawBarKeys() {
     door::MoveTo(1, BottomRow());
     Use(app::Config.Status);
     door::ClearToEol();
-    Key("  ENTER/SPACE");
-    Text(" Mark");
-    Key("  Up/Down");
-    Text(" Move");
-    Key("  ESC/Q");
-    Text(" End  ");
+    WriteStatusKey("  ENTER/SPACE");
+    WriteStatusText(" Mark");
+    WriteStatusKey("  Up/Down");
+    WriteStatusText(" Move");
+    WriteStatusKey("  ESC/Q");
+    WriteStatusText(" End  ");
     DrawStatusLine(true);
 }
 
 void DrawCounters() {
     door::MoveTo(kCounterColumn, BottomRow());
-    Text("  ");
-    Key(std::to_string(app::Tags.TaggedCount));
-    Text(" files ");
-    Key(std::to_string(util::RoundUp(app::Tags.TaggedBytes / 1024.0)));
-    Text(" KB   ");
+    WriteStatusText("  ");
+    WriteTagCounts();
+    WriteStatusText("   ");
 }
 
 filebase::FileEntry& EntryAt(int32_t index) {
