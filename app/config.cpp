@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/terminal.h"
+#include "exec/arena.h"
 #include "util/colours.h"
 #include "util/text.h"
 
@@ -31,6 +32,7 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 
 void AddIgnored(const std::string& name) {
     if (name.empty()) return;
+    exec::ArenaScope inArena;
     auto at = std::lower_bound(IgnoreList.begin(), IgnoreList.end(), name);
     if (at == IgnoreList.end() || *at != name) IgnoreList.insert(at, name);
 }

@@ -11,12 +11,12 @@
 #include "app/start_options.h"
 #include "browse/status_line.h"
 #include "door/call.h"
+#include "door/keys.h"
 #include "door/terminal.h"
 #include "exec/arena.h"
 #include "exec/swap.h"
 #include "filebase/areas.h"
 #include "platform/env.h"
-#include "platform/line.h"
 #include "util/binary.h"
 #include "util/text.h"
 
@@ -130,11 +130,8 @@ void RunExternal(const PreparedCommand& command, std::string_view errorText) {
     int32_t start = door::SecondsOfDay();
     // The caller talks to the program itself: it gets the caller's line, the sysop's
     // console stays ours. In a local call it gets the console.
-    int port = door::Call.port;
-    if (!door::Terminal.LocalMode && platform::line::IsOpen(port))
-        exec::SetChildStreams(platform::line::InputFd(port), platform::line::OutputFd(port));
-    else
-        exec::SetChildStreams(-1, -1);
+    door::ChildStreams streams = door::CallerStreams();
+    exec::SetChildStreams(streams.in, streams.out);
     uint16_t result = exec::SwapExec(command.program, command.parameters);
     exec::SetChildStreams(-1, -1);
     if (command.flags.giveBack) GiveBackTime(start);

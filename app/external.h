@@ -9,8 +9,9 @@
 
 namespace app {
 
-// Address space reserved for the lister's arena; only what is used takes memory.
-constexpr size_t kArenaCapacity = size_t{16} << 20;
+// Address space reserved for the lister's arena; only what is used takes memory. Beyond
+// it the lists live on the system heap and stay in memory during a run.
+constexpr size_t kArenaCapacity = size_t{1} << 30;
 
 // How many characters a command line may hold while its macros are expanded.
 constexpr size_t kShortCommandCapacity = 79;  // archive viewer and chat program

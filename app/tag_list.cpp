@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "app/host_files.h"
 #include "door/call.h"
+#include "exec/arena.h"
 #include "platform/dosfs.h"
 
 namespace app {
@@ -104,6 +105,7 @@ bool TagAreaFlag(const TaggedFile& tag) {
 }
 
 void LoadTagList() {
+    exec::ArenaScope inArena;
     Tags = TagListState{};
     Tags.Entries.reserve(20);
     bool checkNames = Config.DispDirGiven;
@@ -143,6 +145,7 @@ bool InsertTag(const TaggedFile& tag) {
     std::string name = TagName(tag);
     auto at = LowerBound(area, name);
     if (at != Tags.Entries.end() && TagArea(*at) == area && TagName(*at) == name) return false;
+    exec::ArenaScope inArena;
     Tags.Entries.insert(at, tag);
     return true;
 }

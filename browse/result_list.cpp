@@ -1,5 +1,7 @@
 #include "browse/result_list.h"
 
+#include "exec/arena.h"
+
 namespace browse {
 
 ResultListState ResultList;
@@ -11,6 +13,7 @@ constexpr size_t kFirstRoom = 100;
 }  // namespace
 
 void CreateResultList() {
+    exec::ArenaScope inArena;
     ResultList.Entries.clear();
     ResultList.Entries.shrink_to_fit();
     ResultList.Entries.reserve(kFirstRoom);

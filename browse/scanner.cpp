@@ -12,6 +12,7 @@
 #include "door/call.h"
 #include "door/keys.h"
 #include "door/terminal.h"
+#include "exec/arena.h"
 #include "filebase/areas.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -124,8 +125,11 @@ bool ScanArea(int32_t index, uint32_t lastCall) {
         filebase::FileRecord record = filebase::DecodeFileRecord(raw);
         util::UpperCaseInPlace(record.Name);
         bool isNew = AtOrAfter(record.SecondDate, lastCall) || AtOrAfter(record.FileDate, lastCall);
-        ResultList.Entries.push_back(
-            filebase::MakeFileEntry(record, static_cast<uint16_t>(index), isNew, firstOfArea));
+        {
+            exec::ArenaScope inArena;
+            ResultList.Entries.push_back(
+                filebase::MakeFileEntry(record, static_cast<uint16_t>(index), isNew, firstOfArea));
+        }
         firstOfArea = false;
         found = true;
     }

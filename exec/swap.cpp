@@ -16,7 +16,6 @@
 #include "platform/dosfs.h"
 #include "platform/ems.h"
 #include "platform/exit.h"
-#include "platform/pc_hardware.h"
 #include "platform/process.h"
 
 namespace exec {
@@ -165,6 +164,8 @@ uint16_t RunChild(const std::string& path, const std::vector<std::string>& args)
 }  // namespace
 
 bool SwapInit(const uint8_t* endAddress, std::string_view swapFileName) {
+    // The swap routine's own data stays in memory.
+    OutsideArena resident;
     if (Swap.emsAllocated || Swap.fileOpen) return false;
     Swap.start = Arena.base;
     Swap.SwapBytes = Arena.base && endAddress ? endAddress - Arena.base : 0;
@@ -174,8 +175,16 @@ bool SwapInit(const uint8_t* endAddress, std::string_view swapFileName) {
 }
 
 uint16_t SwapExec(const std::string& program, const std::string& parameters) {
+    // Nothing of the arena may be touched from the write-out to the read-back: what the
+    // run needs is copied out first, and this routine's allocations stay outside it.
+    OutsideArena resident;
     bool toEms = Swap.emsAllocated;
     if (!toEms && !Swap.fileOpen) return kNoSwapSpace;
+    // Found by the DOS path rules of every other file; DOS's limits on path and tail.
+    std::string dosPath = program.substr(0, kMaxProgramPath);
+    std::optional<std::string> host;
+    if (!dosPath.empty()) host = platform::dosfs::MapExisting(dosPath);
+    std::vector<std::string> args = SplitArguments(parameters.substr(0, kMaxCommandTail));
     if (!(toEms ? WriteToEms() : WriteToFile())) return kNoSwapSpace;
 
     // The region's memory goes back to the system while the child runs. A fresh mapping
@@ -187,17 +196,9 @@ uint16_t SwapExec(const std::string& program, const std::string& parameters) {
              -1, 0) != Swap.start)
         return kNoSwapSpace;
 
-    // Found by the DOS path rules of every other file; DOS's limits on path and tail.
-    std::string dosPath = program.substr(0, kMaxProgramPath);
-    std::optional<std::string> host = platform::dosfs::MapExisting(dosPath);
     uint16_t result = kDosFileNotFound;
-    if (!dosPath.empty() && host) {
-        // A child on the caller's line reads the caller's keys itself.
-        bool onLine = Swap.childIn >= 0;
-        if (onLine) platform::pc::HoldReception(true);
-        result = RunChild(*host, SplitArguments(parameters.substr(0, kMaxCommandTail)));
-        if (onLine) platform::pc::HoldReception(false);
-    }
+    if (host) result = RunChild(*host, args);
+    if (Swap.whileAway) Swap.whileAway();
 
     if (mprotect(Swap.start, length, PROT_READ | PROT_WRITE) != 0) _exit(kExitGrowFailed);
     if (toEms)

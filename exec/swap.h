@@ -49,6 +49,9 @@ struct SwapState {
     int64_t (*diskFree)(char drive) = nullptr;
     // The sizes of the last write-out's pieces, in order, to be checked.
     std::vector<int64_t> transfers;
+    // Called after the child has ended, before the image comes back; for tests that make
+    // the way back fail.
+    void (*whileAway)() = nullptr;
 };
 extern SwapState Swap;
 

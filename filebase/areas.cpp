@@ -7,6 +7,7 @@
 #include "app/host_files.h"
 #include "app/show_error.h"
 #include "door/terminal.h"
+#include "exec/arena.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/exit.h"
@@ -212,6 +213,7 @@ void LoadGroupList(const std::string& fgroupsName) {
     platform::dosfs::RecordFile file;
     if (!platform::dosfs::OpenRecordFile(file, path, kGroupRecordSize))
         app::ShowError("Cannot access " + path, app::kExitStartUpFailure);
+    exec::ArenaScope inArena;
     AreaLists.Groups.clear();
     int64_t count = platform::dosfs::RecordCount(file);
     if (count > 0) AreaLists.Groups.reserve(static_cast<size_t>(count));
@@ -236,6 +238,7 @@ bool LoadAreaList(const AreaListRequest& request) {
     std::string path = app::LocateHostFile(request.FilesRaName);
     if (path.empty())
         app::ShowError("Cannot find " + request.FilesRaName, app::kExitStartUpFailure);
+    exec::ArenaScope inArena;
     AreaLists.Areas.clear();
     AreaLists.Areas.shrink_to_fit();
     platform::dosfs::RecordFile file;

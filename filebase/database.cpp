@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/start_options.h"
+#include "exec/arena.h"
 #include "filebase/areas.h"
 #include "util/text.h"
 
@@ -241,6 +242,7 @@ bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_vi
 }
 
 void LoadDescription(FileEntry& entry) {
+    exec::ArenaScope inArena;
     if (entry.AreaIndex < AreaLists.Areas.size()) AreaLists.Current = AreaAt(entry.AreaIndex);
     DescriptionFile file;
     if (!OpenDescriptionFile(file, app::Options.FileBaseDirectory, AreaLists.Current.AreaNumber)) {

@@ -48,7 +48,7 @@ class External : public testsupport::TempDirTest {
         exec::Swap.diskFree = nullptr;
         // Something of the lister lies in the arena, so there is a region to swap.
         ASSERT_TRUE(exec::ArenaInit(1 << 20));
-        if (exec::ArenaMark() == 0) exec::ArenaAllocate(4096);
+        if (exec::ArenaTop() == exec::Arena.base) exec::ArenaAllocate(4096);
     }
     void TearDown() override {
         exec::SwapShutdown();

@@ -6,7 +6,9 @@
 #include "browse/result_list.h"
 #include "browse/scanner.h"
 #include "browse/search_rules.h"
+#include "exec/arena.h"
 #include "filebase/areas.h"
+#include "filebase/database.h"
 #include "platform/screen.h"
 #include "tests/unit/browse/browse_fixture.h"
 
@@ -57,6 +59,25 @@ TEST_F(Scanner, BrowsingTakesEveryListedRecord) {
     EXPECT_EQ(AttrAt(4, 24), browsetest::Attr(status.fg, status.bg));
     // The spinner sits in column 2.
     EXPECT_NE(std::string("\\|/-").find(Row(24)[1]), std::string::npos) << Row(24);
+}
+
+// What a run of another program swaps out: the entries, their texts and their description
+// lines are the arena's.
+TEST_F(Scanner, EntriesAndDescriptionsLiveInTheArena) {
+    ASSERT_TRUE(exec::ArenaInit(size_t{16} << 20));
+    std::vector<FileSpec> files = browsetest::FilesWithLines({3, 2});
+    files[0].uploader = "An uploader with a name far too long to fit";
+    AddArea(3, "Utilities", files);
+    browse::CreateResultList();
+    browse::ScanNextArea();
+    ASSERT_EQ(browse::ResultList.Entries.size(), 2u);
+    filebase::FileEntry& first = browse::ResultList.Entries[0];
+    filebase::LoadDescription(first);
+    ASSERT_TRUE(first.Lines.has_value());
+    ASSERT_EQ(first.Lines->size(), 3u);
+    EXPECT_TRUE(exec::InArena(browse::ResultList.Entries.data()));
+    EXPECT_TRUE(exec::InArena(first.Record.Uploader.data()));
+    EXPECT_TRUE(exec::InArena(first.Lines->data()));
 }
 
 TEST_F(Scanner, NewFlagFromEitherDateAgainstTheLastCall) {
