@@ -88,7 +88,8 @@ void RunProgram(const std::string& parameter) {
     size_t space = line.find(' ');
     std::string program = util::Cut(line.substr(0, space), 80);
     std::string arguments = space == std::string::npos ? "" : util::Cut(line.substr(space), 128);
-    RunWithHeapShrunk(program, arguments);
+    // Such a program is the sysop's door for the caller: it talks to the caller itself.
+    RunWithHeapShrunk(program, arguments, CallerStreams());
     RestoreScreen(Keys.shellScreen);
 }
 

@@ -41,9 +41,19 @@ void RestoreScreen(SavedScreen& saved);
 // DOS's error for a program that is not there.
 constexpr uint16_t kDosFileNotFound = 2;
 
+// A child's standard input and output; -1, -1: the sysop's console.
+struct ChildStreams {
+    int in = -1;
+    int out = -1;
+};
+// Where a program run for the caller reads and writes: the caller's line in a call over
+// one (the program talks to the caller itself), else the console.
+ChildStreams CallerStreams();
+
 // Runs a program (found by the DOS path rules; never through a shell) with the arguments
-// split from the command line, hands it the console and waits. The start error (2 when
+// split from the command line, on the given streams, and waits. The start error (2 when
 // the program is not found), or else the program's exit code.
-uint16_t RunWithHeapShrunk(const std::string& program, const std::string& commandLine);
+uint16_t RunWithHeapShrunk(const std::string& program, const std::string& commandLine,
+                           ChildStreams streams = {});
 
 }  // namespace door

@@ -1,12 +1,15 @@
 // Running another program while the caller waits. On DOS the lister gave the free top
 // of its heap back first; here the program is a child process that gets the sysop's
-// console and nothing else of ours.
+// console or the caller's line, and nothing else of ours.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "door/call.h"
 #include "door/keys.h"
+#include "door/terminal.h"
 #include "platform/dosfs.h"
+#include "platform/line.h"
 #include "platform/process.h"
 
 namespace door {
@@ -38,13 +41,20 @@ std::vector<std::string> SplitArguments(const std::string& line) {
 
 }  // namespace
 
-uint16_t RunWithHeapShrunk(const std::string& program, const std::string& commandLine) {
+ChildStreams CallerStreams() {
+    int port = Call.port;
+    if (Terminal.LocalMode || !platform::line::IsOpen(port)) return {};
+    return {platform::line::InputFd(port), platform::line::OutputFd(port)};
+}
+
+uint16_t RunWithHeapShrunk(const std::string& program, const std::string& commandLine,
+                           ChildStreams streams) {
     // Found by the rules of every other file: drive letters, either separator, names in
     // any letter case, relative to the current directory; no search of a path.
     std::optional<std::string> host = platform::dosfs::MapExisting(program);
     if (program.empty() || !host) return kDosFileNotFound;
     platform::process::ChildResult child =
-        platform::process::Run(*host, SplitArguments(commandLine), -1, -1);
+        platform::process::Run(*host, SplitArguments(commandLine), streams.in, streams.out);
     return child.started ? static_cast<uint16_t>(child.exitCode) : child.dosError;
 }
 

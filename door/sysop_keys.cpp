@@ -57,7 +57,8 @@ void ShellToDos() {
     screen::ClrScr();
     screen::Write("Current free heap space: " + std::to_string(FreeMemory()) + "\r\n");
     screen::Write("Freeing unused heap space, and running command interpreter...\r\n");
-    // A shell that does not start is not reported: the caller is told to go on.
+    // A shell that does not start is not reported: the caller is told to go on. The shell
+    // is the sysop's, on the console; the caller's line never gets a command interpreter.
     RunWithHeapShrunk(CommandInterpreter(), "");
     RestoreScreen(Keys.shellScreen);
     WriteLine("\rThank-you for waiting, please continue..\x16\x07");

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "platform/pc_hardware.h"
 
 namespace platform::process {
 namespace {
@@ -103,6 +104,9 @@ ChildResult Run(const std::string& hostPath, const std::vector<std::string>& arg
     std::string inPath = "/proc/self/fd/" + std::to_string(inFd);
     std::string outPath = "/proc/self/fd/" + std::to_string(outFd);
     console::Suspend();
+    // A child on the caller's line reads the caller's keys itself: the serial hardware
+    // stops taking bytes off the line until it ends.
+    if (!console) pc::HoldReception(true);
     // Ctrl-C and Ctrl-\ at the console are the child's while it has the terminal, as
     // system() does it.
     struct sigaction ignore {};
@@ -135,6 +139,7 @@ ChildResult Run(const std::string& hostPath, const std::vector<std::string>& arg
     close(errorPipe[0]);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (!console) pc::HoldReception(false);
     console::Resume();
 
     if (startError) {

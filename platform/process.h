@@ -23,7 +23,8 @@ struct ChildResult {
 // Its standard input and output (and error) are inFd and outFd, opened anew so that the
 // child gets blocking descriptions of its own; with both -1 they are the console's, with
 // no console /dev/null. The console is handed over while it runs; no other descriptor of
-// ours reaches it.
+// ours reaches it. A child given descriptors (the caller's line) reads the line alone:
+// the emulated serial hardware takes no bytes off it until the child has ended.
 ChildResult Run(const std::string& hostPath, const std::vector<std::string>& args, int inFd,
                 int outFd);
 

@@ -15,6 +15,7 @@
 #include "platform/exit.h"
 #include "platform/line.h"
 #include "platform/pc_hardware.h"
+#include "platform/process.h"
 #include "tests/unit/comms/comms_fixture.h"
 
 namespace pc = platform::pc;
@@ -383,6 +384,36 @@ TEST_F(UartTest, HeldReceptionLeavesTheCallersBytesOnTheLine) {
     EXPECT_FALSE(uart::CharWaiting());
     EXPECT_EQ(ReadBytes(platform::line::InputFd(1), 5), "child");
     pc::HoldReception(false);
+
+    WriteAll(peerWrite, "again");
+    EXPECT_EQ(Receive(5), "again");
+}
+
+// A program run on the caller's line reads what the caller types while it runs; the door
+// takes none of it and receives again afterwards.
+TEST_F(UartTest, AChildOnTheLineGetsTheCallersBytes) {
+    int peerWrite = -1;
+    int peerRead = -1;
+    PipeLine(1, peerWrite, peerRead);
+    uart::OpenPort(1, 19200, 8, 'N', 1);
+    WriteAll(peerWrite, "door");
+    EXPECT_EQ(Receive(4), "door");
+
+    std::string echoed;
+    std::thread caller([&] {
+        EXPECT_EQ(ReadBytes(peerRead, 5), "ready");
+        WriteAll(peerWrite, "child");
+        echoed = ReadBytes(peerRead, 5);
+    });
+    // The pause gives the interrupt context its chance to take the bytes first; a child
+    // that finds none gives up instead of waiting for ever.
+    platform::process::ChildResult child =
+        platform::process::Run("/bin/sh", {"-c", "printf ready; sleep 0.2; timeout 3 head -c 5"},
+                               platform::line::InputFd(1), platform::line::OutputFd(1));
+    caller.join();
+    EXPECT_TRUE(child.started);
+    EXPECT_EQ(echoed, "child");
+    EXPECT_FALSE(uart::CharWaiting());
 
     WriteAll(peerWrite, "again");
     EXPECT_EQ(Receive(5), "again");
