@@ -14,6 +14,7 @@ DOWN = "\x1b[B"
 USER = 241  # the user record in EXITINFO.BBS
 
 VIEWER = """#!/bin/sh
+grep -a -c 'Out of the directory' 'ZOVUVARA.$$$' > swapped.txt
 for a in "$@"; do printf '%s\\n' "$a"; done > args.txt
 """
 
@@ -140,6 +141,10 @@ class Tagging(unittest.TestCase):
         with open(args) as f:
             self.assertEqual(f.read(), bbs.path("FILES", "UPLOADS", "new.zip") + "\n")
         os.remove(args)
+        # The lister's lists, a description line on the page among them, were in the swap
+        # file while the viewer ran.
+        with open(os.path.join(bbs.node, "swapped.txt")) as f:
+            self.assertGreater(int(f.read()), 0)
         term.send("x")
         self.wait_row(term, 24, KEY_BAR)
         term.send("V")
