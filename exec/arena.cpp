@@ -15,6 +15,7 @@ ArenaState Arena;
 namespace {
 
 constexpr size_t kAlignment = 16;
+constexpr size_t kSmallestArena = size_t{1} << 20;
 // Blocks this large give their pages back to the system when freed.
 constexpr size_t kReturnPagesFrom = size_t{256} << 10;
 constexpr uint32_t kInUse = 0x5A56'0B1C;
@@ -64,8 +65,13 @@ void GivePagesBack(uint8_t* payload, size_t size) {
 
 bool ArenaInit(size_t capacity) {
     if (Arena.base) return true;
-    void* block = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // A system that counts reserved address space against its memory may refuse a large
+    // reservation: a smaller arena still holds the usual lists.
+    void* block = MAP_FAILED;
+    for (; capacity >= kSmallestArena && block == MAP_FAILED; capacity /= 2)
+        block = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    capacity *= 2;
     if (block == MAP_FAILED) return false;
     Arena.base = static_cast<uint8_t*>(block);
     Arena.capacity = capacity;

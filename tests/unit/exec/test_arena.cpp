@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +98,35 @@ TEST_F(ArenaTest, FullArenaFallsBackToTheSystemHeap) {
     EXPECT_EQ(big.back(), 7);
     std::string small(100, 's');
     EXPECT_TRUE(exec::InArena(small.data()));
+}
+
+// A system that will not reserve the whole address space still gets a smaller arena.
+TEST_F(ArenaTest, RefusedReservationIsHalved) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    EXPECT_EXIT(
+        {
+            munmap(exec::Arena.base, exec::Arena.capacity);
+            exec::Arena.base = nullptr;
+            struct rlimit limit {};
+            getrlimit(RLIMIT_AS, &limit);
+            // Room for 64 MB more than the program has now, by its own account.
+            FILE* status = fopen("/proc/self/statm", "r");
+            unsigned long pages = 0;
+            if (!status || fscanf(status, "%lu", &pages) != 1) _exit(3);
+            limit.rlim_cur =
+                pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (size_t{64} << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+            bool made = exec::ArenaInit(size_t{1} << 30);
+            _exit(made && exec::Arena.capacity <= (size_t{64} << 20) &&
+                          exec::Arena.capacity >= (size_t{16} << 20) &&
+                          exec::ArenaAllocate(1000) != nullptr
+                      ? 0
+                      : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
