@@ -134,6 +134,8 @@ void RunExternal(const PreparedCommand& command, std::string_view errorText) {
     exec::SetChildStreams(streams.in, streams.out);
     uint16_t result = exec::SwapExec(command.program, command.parameters);
     exec::SetChildStreams(-1, -1);
+    // The caller's keys went to the program meanwhile: the idle time starts again now.
+    Options.LastKeyTime = door::SecondsOfDay();
     if (command.flags.giveBack) GiveBackTime(start);
     if (result != 0)
         ShowError(std::string(errorText) + std::to_string(static_cast<int16_t>(result)) + ".", 0);

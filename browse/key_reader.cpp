@@ -130,6 +130,9 @@ void WaitForKey(bool showStatus, bool keepTypeAhead) {
 
         app::Options.LastKeyTime = door::SecondsOfDay();
         uint8_t key = UpCase(door::GetKey());
+        // A sysop key (the shell) may have held GetKey for minutes: the key came now, and
+        // the caller was not idle meanwhile.
+        app::Options.LastKeyTime = door::SecondsOfDay();
         if (key == 0) {
             uint8_t scan = door::GetKey();
             if (scan == kScanF1) {

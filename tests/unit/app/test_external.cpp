@@ -230,6 +230,19 @@ TEST_F(External, NoSwapSpaceRunsNothing) {
     EXPECT_EQ(screen.find("Loading"), std::string::npos) << screen;
 }
 
+// Minutes in the chat program are not idle minutes: back in the list the caller is not cut
+// for inactivity at the first look at the keys.
+TEST_F(External, IdleTimeStartsAgainAfterTheRun) {
+    WriteArgsProgram("ARGS.SH");
+    app::HostCfg.SysopCommands[0] = "ARGS.SH";
+    app::Options.LastKeyTime = door::SecondsOfDay();
+    exec::Swap.whileAway = [] { platform::clock::AdvanceTestClock(10 * 60 * 1000); };
+    EXPECT_TRUE(app::RunSysopProgram(1));
+    exec::Swap.whileAway = nullptr;
+    EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
+    EXPECT_EQ(app::Options.LastKeyTime, kTen + 600);
+}
+
 TEST_F(External, GiveBackAddsTheRunTime) {
     // Five minutes in the program, as the clock sees them.
     int32_t start = door::SecondsOfDay();

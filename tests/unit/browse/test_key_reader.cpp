@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/config.h"
 #include "app/host_records.h"
@@ -111,6 +112,23 @@ TEST_F(KeyReader, KeyMovesTheIdleStart) {
     Type("x");
     browse::WaitForKey(false);
     EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
+}
+
+// The sysop's shell holds the key read for minutes; the caller is not idle meanwhile and
+// is not cut at the next wait.
+TEST_F(KeyReader, ShellTimeIsNotIdleTime) {
+    WriteFile("SHELL.SH", "#!/bin/sh\nexit 0\n");
+    chmod((Root() + "/SHELL.SH").c_str(), 0755);
+    SetEnv("COMSPEC", "SHELL.SH");
+    Local(0x24);  // Alt-J
+    Then([] { platform::clock::AdvanceTestClock(5 * 60 * 1000); });
+    Type("x");
+    browse::WaitForKey(false);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'X');
+    EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
+    Type("y");
+    browse::WaitForKey(false);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'Y');
 }
 
 using KeyReaderDeathTest = KeyReader;
