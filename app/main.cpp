@@ -18,15 +18,16 @@
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
+    // The arena is the part of the lister's memory that a run of another program swaps
+    // out; it is reserved before any other thread starts.
+    exec::ArenaInit(app::kArenaCapacity);
     platform::Init();
     comms::InstallDrivers(&comms::fossil::kDriver, &comms::uart::kDriver);
     comms::uart::PrepareUartDriver();
     comms::DetectFossil();
     door::InitDoorKit();
-    // Swap space is given back however the program ends; the arena is the part of the
-    // lister's memory that a run of another program swaps out.
+    // Swap space is given back however the program ends.
     exec::InitSwap();
-    exec::ArenaInit(app::kArenaCapacity);
     std::vector<std::string> args(argv + 1, argv + argc);
     app::RunStartUp(args);
     app::RunListScreen();

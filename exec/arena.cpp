@@ -116,7 +116,9 @@ void ArenaFree(void* block) {
 
 bool InArena(const void* address) {
     const uint8_t* p = static_cast<const uint8_t*>(address);
-    return Arena.base && p >= Arena.base + sizeof(Header) && p < Arena.base + Arena.top;
+    // Base and capacity are set once, before other threads run; the top, which moves, is
+    // not read here, so a free on another thread needs no lock to tell the heaps apart.
+    return Arena.base && p >= Arena.base + sizeof(Header) && p < Arena.base + Arena.capacity;
 }
 
 uint8_t* ArenaTop() {

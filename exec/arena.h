@@ -32,9 +32,9 @@ struct ArenaState {
 };
 extern ArenaState Arena;
 
-// Reserves the address space (once; later calls keep the first block), half of it and so
-// on down to 1 MB when the system refuses. Only what is used takes memory. False when the
-// system gives no address space.
+// Reserves the address space (once, before other threads start; later calls keep the
+// first block), half of it and so on down to 1 MB when the system refuses. Only what is
+// used takes memory. False when the system gives no address space.
 bool ArenaInit(size_t capacity);
 // A block of at least the given bytes, aligned for any type, or nullptr when the arena is
 // full or not reserved.
