@@ -88,6 +88,13 @@ class UartTest : public commstest::CommsTest {
             uart::ReceiveInterrupt();
         }
     }
+    // COM1 over pipes, opened and receiving; the caller's ends in peerWrite and peerRead.
+    void OpenReceivingLine(int& peerWrite, int& peerRead) {
+        PipeLine(1, peerWrite, peerRead);
+        uart::OpenPort(1, 19200, 8, 'N', 1);
+        WriteAll(peerWrite, "door");
+        EXPECT_EQ(Receive(4), "door");
+    }
 };
 
 TEST(UartTables, LineControlBits) {
@@ -370,10 +377,7 @@ namespace {
 TEST_F(UartTest, HeldReceptionLeavesTheCallersBytesOnTheLine) {
     int peerWrite = -1;
     int peerRead = -1;
-    PipeLine(1, peerWrite, peerRead);
-    uart::OpenPort(1, 19200, 8, 'N', 1);
-    WriteAll(peerWrite, "door");
-    EXPECT_EQ(Receive(4), "door");
+    OpenReceivingLine(peerWrite, peerRead);
 
     pc::HoldReception(true);
     WriteAll(peerWrite, "child");
@@ -394,10 +398,7 @@ TEST_F(UartTest, HeldReceptionLeavesTheCallersBytesOnTheLine) {
 TEST_F(UartTest, AChildOnTheLineGetsTheCallersBytes) {
     int peerWrite = -1;
     int peerRead = -1;
-    PipeLine(1, peerWrite, peerRead);
-    uart::OpenPort(1, 19200, 8, 'N', 1);
-    WriteAll(peerWrite, "door");
-    EXPECT_EQ(Receive(4), "door");
+    OpenReceivingLine(peerWrite, peerRead);
 
     std::string echoed;
     std::thread caller([&] {
