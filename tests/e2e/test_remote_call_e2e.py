@@ -41,8 +41,25 @@ class Console:
         os.close(self.slave)
 
 
+CHAT = """#!/bin/sh
+printf 'Chat ready\\r\\n'
+word=$(head -c 5)
+printf '%s' "$word" > said.txt
+printf 'You said: %s\\r\\n' "$word"
+"""
+
+
+def wait_console(console, needle, timeout=10):
+    deadline = time.monotonic() + timeout
+    while needle not in console.text() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return needle in console.text()
+
+
 class RemoteCall(unittest.TestCase):
-    def call(self, fossil):
+    def start_call(self, fossil):
+        """A remote call on the program's standard input/output; the caller and the
+        sysop's console."""
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)
         door = bbs.path("NODE1", "DOOR.SYS")
@@ -57,15 +74,16 @@ class RemoteCall(unittest.TestCase):
         bbs.env.pop("ZOVUVARA_COM1", None)
         if fossil:
             bbs.env["ZOVUVARA_FOSSIL"] = "1"
+        return bbs, console
+
+    def call(self, fossil):
+        bbs, console = self.start_call(fossil)
         caller = bbs.start(["-T"])
         self.addCleanup(caller.kill)
 
         # What the program sends reaches the caller; the sysop sees the same list.
         self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
-        deadline = time.monotonic() + 10
-        while KEY_BAR not in console.text() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertIn(KEY_BAR, console.text())
+        self.assertTrue(wait_console(console, KEY_BAR), console.text())
 
         # Keys typed by the caller reach the program.
         caller.send("h")
@@ -86,11 +104,47 @@ class RemoteCall(unittest.TestCase):
         # No hand-back on a lost carrier.
         self.assertFalse(os.path.exists(bbs.path("NODE1", "TAGLIST.RA")))
 
+    def chat(self, fossil):
+        bbs, console = self.start_call(fossil)
+        program = bbs.path("Chat.sh")
+        with open(program, "w") as f:
+            f.write(CHAT)
+        os.chmod(program, 0o700)
+        bbs.configure("CHATTER", "C:\\CHAT.SH")
+        caller = bbs.start([])
+        self.addCleanup(caller.kill)
+        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
+
+        # The chat program talks to the caller on the caller's line and reads every key
+        # the caller types while it runs.
+        caller.send(".")
+        self.assertTrue(wait_screen(caller, lambda t: "Chat ready" in t.text()), caller.text())
+        caller.send("hello")
+        said = os.path.join(bbs.node, "said.txt")
+        self.assertTrue(wait_screen(caller, lambda t: os.path.exists(said)), caller.text())
+        with open(said) as f:
+            self.assertEqual(f.read(), "hello")
+        # Back in the list: the page is drawn again for the caller, and the caller's keys
+        # reach the lister again.
+        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)
+                                    and "You said" not in t.text()), caller.text())
+        # The sysop's console showed the lister, never the chat program's own talk.
+        self.assertTrue(wait_console(console, KEY_BAR), console.text())
+        self.assertNotIn("Chat ready", console.text())
+        caller.send("q")
+        self.assertEqual(caller.wait_exit(), 0)
+
     def test_internal_driver(self):
         self.call(fossil=False)
 
     def test_fossil_driver(self):
         self.call(fossil=True)
+
+    def test_chat_program_talks_to_the_caller_internal_driver(self):
+        self.chat(fossil=False)
+
+    def test_chat_program_talks_to_the_caller_fossil_driver(self):
+        self.chat(fossil=True)
 
 
 if __name__ == "__main__":
