@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <new>
 
 #include "app/config.h"
 #include "app/host_records.h"
@@ -23,7 +22,7 @@
 namespace app {
 
 namespace {
-// Where the commands are kept when the arena could not be had.
+// Where the commands are kept until they are first prepared.
 ExternalCommands outsideArena;
 }  // namespace
 
@@ -159,9 +158,10 @@ PreparedCommand Prepared(const StoredCommand& stored) {
 }  // namespace
 
 void PrepareExternalCommands() {
+    // Kept in the arena with the lists, so that a run swaps them out as well.
     if (External == &outsideArena) {
-        if (void* block = exec::ArenaAllocate(sizeof(ExternalCommands)))
-            External = new (block) ExternalCommands;
+        exec::ArenaScope inArena;
+        External = new ExternalCommands;
     }
     Store(External->archiver, HostCfg.ArchiverCommand);
     Store(External->chat, util::IsBlank(Config.Chatter) ? HostCfg.ChatCommand : Config.Chatter);
