@@ -1,11 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/external.h"
 #include "app/startup.h"
-#include "app/tag_list.h"
 #include "comms/fossil.h"
 #include "comms/port.h"
 #include "comms/uart.h"
@@ -13,6 +9,10 @@
 #include "door/terminal.h"
 #include "exec/arena.h"
 #include "exec/swap.h"
+#include "external/external.h"
+#include "host/config.h"
+#include "host/exit_codes.h"
+#include "host/tag_list.h"
 #include "platform/exit.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -20,7 +20,7 @@
 int main(int argc, char** argv) {
     // The arena is the part of the lister's memory that a run of another program swaps
     // out; it is reserved before any other thread starts.
-    exec::ArenaInit(app::kArenaCapacity);
+    exec::ArenaInit(external::kArenaCapacity);
     platform::Init();
     comms::InstallDrivers(&comms::fossil::kDriver, &comms::uart::kDriver);
     comms::uart::PrepareUartDriver();
@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
     app::RunStartUp(args);
     app::RunListScreen();
     // The normal end: everything back to the host, and the screen as the host left it.
-    app::HandBack();
-    app::SetColours(7, 0);
+    host::HandBack();
+    host::SetColours(7, 0);
     door::ClearScreen();
     platform::screen::RestoreVideoMode();
-    platform::exitpath::EndProgram(app::kExitNormal);
+    platform::exitpath::EndProgram(host::kExitNormal);
 }

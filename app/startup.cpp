@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/area_scope.h"
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/external.h"
-#include "app/host_files.h"
-#include "app/show_error.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/questions.h"
 #include "browse/scanner.h"
 #include "door/call.h"
 #include "door/keys.h"
+#include "external/external.h"
+#include "filebase/area_scope.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/exit_codes.h"
+#include "host/host_files.h"
+#include "host/show_error.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/dosfs.h"
 #include "platform/env.h"
 #include "util/locate.h"
@@ -32,7 +32,7 @@ void ReadConfigFile(const std::string& path) {
     platform::dosfs::TextFile file;
     if (!platform::dosfs::OpenText(file, path)) return;
     std::string line;
-    while (platform::dosfs::ReadLine(file, line)) ApplyConfigLine(line);
+    while (platform::dosfs::ReadLine(file, line)) host::ApplyConfigLine(line);
 }
 
 }  // namespace
@@ -48,65 +48,69 @@ void RunStartUp(const std::vector<std::string>& args) {
     // Other nodes read the same host files at the same time.
     platform::dosfs::SetRecordMode(platform::dosfs::RecordMode::ReadShared);
 
-    ParseCommandLine(args);
+    host::ParseCommandLine(args);
 
-    Options.DefaultScope = Scope::None;
-    Options.SearchDirectories =
-        BuildSearchDirectories(platform::env::Get("ZOVUVARA"), ProgramDirectory());
-    IgnoreList.clear();
+    host::Options.DefaultScope = host::Scope::None;
+    host::Options.SearchDirectories =
+        host::BuildSearchDirectories(platform::env::Get("ZOVUVARA"), host::ProgramDirectory());
+    host::IgnoreList.clear();
 
-    std::string cfgPath = "ZOVUVARA.CFG;" + Options.SearchDirectories;
+    std::string cfgPath = "ZOVUVARA.CFG;" + host::Options.SearchDirectories;
     bool cfgFound = util::LocateFile(cfgPath);
 
-    std::string bbsPath = "ZOVUVARA.BBS;" + Options.SearchDirectories;
-    if (!util::LocateFile(bbsPath)) ShowError("Cannot locate ZOVUVARA.BBS!", kExitStartUpFailure);
-    Config.ScreenFile = util::Cut(bbsPath, 79);
+    std::string bbsPath = "ZOVUVARA.BBS;" + host::Options.SearchDirectories;
+    if (!util::LocateFile(bbsPath))
+        host::ShowError("Cannot locate ZOVUVARA.BBS!", host::kExitStartUpFailure);
+    host::Config.ScreenFile = util::Cut(bbsPath, 79);
 
     if (cfgFound) ReadConfigFile(cfgPath);
 
-    if (Options.GroupOptionGiven) {
-        if (Options.PresetScope == Scope::All) Options.PresetScope = Scope::Group;
-        if (Options.DefaultScope == Scope::All) Options.DefaultScope = Scope::Group;
+    if (host::Options.GroupOptionGiven) {
+        if (host::Options.PresetScope == host::Scope::All)
+            host::Options.PresetScope = host::Scope::Group;
+        if (host::Options.DefaultScope == host::Scope::All)
+            host::Options.DefaultScope = host::Scope::Group;
     }
 
-    util::AddSeparator(Options.DropDirectory);
-    Options.SearchActive =
-        Options.NewFilesSearch || Options.FileNameSearch || Options.KeywordSearch;
+    util::AddSeparator(host::Options.DropDirectory);
+    host::Options.SearchActive =
+        host::Options.NewFilesSearch || host::Options.FileNameSearch || host::Options.KeywordSearch;
 
-    Options.HostDirectory = util::Cut(platform::env::Get("RA"), 79);
-    util::AddSeparator(Options.HostDirectory);
+    host::Options.HostDirectory = util::Cut(platform::env::Get("RA"), 79);
+    util::AddSeparator(host::Options.HostDirectory);
 
-    ReadConfigRa();
-    ReadExitInfo();
-    TakeStartAreaFromUser();
+    host::ReadConfigRa();
+    host::ReadExitInfo();
+    host::TakeStartAreaFromUser();
 
     // From here on the caller is connected.
-    door::ReadDropFile(Options.DropDirectory + "DOOR.SYS", door::Call);
+    door::ReadDropFile(host::Options.DropDirectory + "DOOR.SYS", door::Call);
     door::OpenComPort(door::Call);
 
-    ApplyCallerTerminal();
+    host::ApplyCallerTerminal();
 
     // The lister's own time limit: the drop file's time, in whichever form it is longer.
     int64_t left = std::max<int64_t>(door::Call.secondsLeft, int64_t{60} * door::Call.minutesLeft);
-    Options.TimeLimitEnd = static_cast<int32_t>(
+    host::Options.TimeLimitEnd = static_cast<int32_t>(
         std::min<int64_t>(door::SecondsOfDay() + left, std::numeric_limits<int32_t>::max()));
-    Options.LastKeyTime = door::SecondsOfDay();
+    host::Options.LastKeyTime = door::SecondsOfDay();
 
-    filebase::LoadGroupList(Config.FGroupsRaName);
-    ComputeLimits();
-    LoadTagList();
+    filebase::LoadGroupList(host::Config.FGroupsRaName);
+    host::ComputeLimits();
+    host::LoadTagList();
     // Browsing names its area in the activity line, so the area list comes first.
-    if (!Options.SearchActive) LoadAreasForCall(false);
-    WriteActivity();
+    if (!host::Options.SearchActive) filebase::LoadAreasForCall(false);
+    filebase::WriteActivityForCall();
 }
 
 void RunListScreen() {
-    if (Options.SearchActive) {
+    if (host::Options.SearchActive) {
         browse::AskSearchQuestion();
-        if (!LoadAreasForCall(browse::Search.CurrentAreaOnly)) browse::Scanner.EndOfAreas = true;
+        if (!filebase::LoadAreasForCall(browse::Search.CurrentAreaOnly))
+            browse::Scanner.EndOfAreas = true;
     }
     // The viewer's and the chat program's macros take the values of this moment.
-    PrepareExternalCommands();
+    external::PrepareExternalCommands();
     browse::PrepareResultList();
     browse::RunBrowser();
 }

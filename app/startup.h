@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host_records.h"
+#include "host/host_records.h"
 
 namespace app {
 

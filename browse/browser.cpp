@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "app/area_scope.h"
-#include "app/config.h"
-#include "app/external.h"
-#include "app/start_options.h"
 #include "browse/key_reader.h"
 #include "browse/page.h"
 #include "browse/page_layout.h"
@@ -15,7 +11,11 @@
 #include "browse/selection_bar.h"
 #include "browse/status_line.h"
 #include "door/display_file.h"
+#include "external/external.h"
+#include "filebase/area_scope.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/start_options.h"
 #include "platform/clock.h"
 
 namespace browse {
@@ -64,7 +64,7 @@ bool PreviousPage() {
     const int32_t count = ResultCount();
     const bool continued = p.SkippedAtTop > 0 && p.TopIndex < count;
     if (!continued && (p.TopIndex == 0 || count == 0)) return false;
-    const int32_t listLines = app::Options.ListLines;
+    const int32_t listLines = host::Options.ListLines;
     const int32_t oldTop = p.TopIndex;
     const int32_t oldNext = p.NextIndex;
     p.GoingBack = true;
@@ -104,7 +104,7 @@ bool FirstPage() {
 bool LastPage() {
     PagingState& p = Paging;
     if (p.NextIndex >= ResultCount() && Scanner.EndOfAreas) return false;
-    const int32_t listLines = app::Options.ListLines;
+    const int32_t listLines = host::Options.ListLines;
     const int32_t oldTop = p.TopIndex;
     p.NextIndex = std::min(p.NextIndex, ResultCount() - 1);
     const int32_t oldNext = p.NextIndex;
@@ -159,7 +159,7 @@ bool NextArea() {
     const int32_t count = ResultCount();
     int32_t next = std::min(p.NextIndex, count);
     int32_t last = next - 1;
-    if (!app::Options.SearchActive || InLastArea(last)) return false;
+    if (!host::Options.SearchActive || InLastArea(last)) return false;
     if (Scanner.EndOfAreas && p.NextIndex >= count) return false;
     if (last >= 0 && last >= p.TopIndex) {
         uint16_t area = EntryAt(last).AreaIndex;
@@ -179,17 +179,17 @@ void Restart() {
     p.NextTop = 0;
     Scanner.ScanPosition = 0;
     p.ContinueLine = 0;
-    if (!app::Options.SearchActive) return;
+    if (!host::Options.SearchActive) return;
     CreateResultList();
     p = PagingState{};
     AskSearchQuestion();
     Scanner.EndOfAreas = false;
-    if (!app::LoadAreasForCall(Search.CurrentAreaOnly)) Scanner.EndOfAreas = true;
+    if (!filebase::LoadAreasForCall(Search.CurrentAreaOnly)) Scanner.EndOfAreas = true;
     if (!filebase::AreaLists.Areas.empty()) filebase::AreaLists.Current = filebase::AreaAt(0);
 }
 
 void Help() {
-    door::ShowDisplayFile(app::Config.ScreenFile, kHelpScreen);
+    door::ShowDisplayFile(host::Config.ScreenFile, kHelpScreen);
     DrawStatusLine(true);
     WaitForKey(true);
     KeyReader.LastKey = kKeyNothing;
@@ -229,7 +229,7 @@ void KeyLoop() {
                 return;
             case 'T':
                 // The bar leaves "T": the key loop goes on with the page as it is.
-                if (app::Options.TaggingAllowed) RunSelectionBar(BarMode::Tag);
+                if (host::Options.TaggingAllowed) RunSelectionBar(BarMode::Tag);
                 break;
             case 'V':
                 RunSelectionBar(BarMode::View);
@@ -239,12 +239,14 @@ void KeyLoop() {
                 }
                 break;
             case kKeyAltC:
-                app::RunChatProgram();
+                external::RunChatProgram();
+                DrawStatusLine(true);
                 SamePage();
                 return;
             default:
                 if (KeyReader.LastKey >= kKeyAltF1 && KeyReader.LastKey <= kKeyAltF10 &&
-                    app::RunSysopProgram(KeyReader.LastKey - kKeyAltF1 + 1)) {
+                    external::RunSysopProgram(KeyReader.LastKey - kKeyAltF1 + 1)) {
+                    DrawStatusLine(true);
                     SamePage();
                     return;
                 }

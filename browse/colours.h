@@ -3,27 +3,27 @@
 
 #include <string>
 
-#include "app/config.h"
 #include "door/terminal.h"
+#include "host/config.h"
 
 namespace browse {
 
 // The entry's foreground on its background.
-inline void Use(const app::Colour& colour) {
-    app::SetColours(colour.fg, colour.bg);
+inline void Use(const host::Colour& colour) {
+    host::SetColours(colour.fg, colour.bg);
 }
 // The entry's highlight (key letters, the keyword) on its background.
-inline void UseHighlight(const app::Colour& colour) {
-    app::SetColours(colour.hi, colour.bg);
+inline void UseHighlight(const host::Colour& colour) {
+    host::SetColours(colour.hi, colour.bg);
 }
 
 // Text of the bottom bars in the STATUS colours, and their key letters in the key colour.
 inline void WriteStatusText(const std::string& text) {
-    Use(app::Config.Status);
+    Use(host::Config.Status);
     door::WriteText(text);
 }
 inline void WriteStatusKey(const std::string& text) {
-    UseHighlight(app::Config.Status);
+    UseHighlight(host::Config.Status);
     door::WriteText(text);
 }
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/colours.h"
 #include "browse/page_layout.h"
 #include "browse/questions.h"
 #include "door/terminal.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "util/text.h"
 
 namespace browse {
@@ -25,7 +25,7 @@ constexpr size_t kNameWidth = 12;
 // own codes; they are shown as blanks.
 class RowWriter {
   public:
-    void Put(std::string_view text, const app::Colour& colour, bool highlight = false) {
+    void Put(std::string_view text, const host::Colour& colour, bool highlight = false) {
         if (used_ >= kRowWidth || text.empty()) return;
         std::string shown(text.substr(0, kRowWidth - used_));
         for (char& c : shown)
@@ -49,7 +49,7 @@ const std::string* LineAt(const filebase::FileEntry& entry, int32_t i) {
 }
 
 void DrawHeading(const filebase::FileArea& area) {
-    const app::Colour& colour = app::Config.Area;
+    const host::Colour& colour = host::Config.Area;
     std::string text = HeadingText(area);
     RowWriter empty;
     Use(colour);
@@ -91,16 +91,16 @@ void DrawDescription(filebase::FileEntry& entry) {
         p.ContinueLine = 0;
     }
 
-    const app::Colour& colour = entry.IsComment ? app::Config.Comment : app::Config.Text;
+    const host::Colour& colour = entry.IsComment ? host::Config.Comment : host::Config.Text;
     if (entry.IsComment && lines == 0) {
         Use(colour);
         RowWriter().End();
         return;
     }
-    const bool highlight = app::Options.KeywordSearch && !entry.IsComment;
+    const bool highlight = host::Options.KeywordSearch && !entry.IsComment;
     const std::string& keyword = Search.Keyword;
     size_t carry = highlight ? CarryInto(entry, from, keyword) : 0;
-    const std::string margin(entry.IsComment ? 0 : app::Config.LeftMargin, ' ');
+    const std::string margin(entry.IsComment ? 0 : host::Config.LeftMargin, ' ');
     for (int32_t i = from; i < to; ++i) {
         // The lines may have been dropped since the entry was measured.
         if (!entry.Lines || static_cast<int32_t>(entry.Lines->size()) != lines)
@@ -153,20 +153,20 @@ std::string CounterText(uint16_t downloads) {
 std::string HeadingText(const filebase::FileArea& area) {
     std::string group;
     uint16_t number = area.Record.Group;
-    if (app::Config.ShowGroup && number >= 1 && number <= filebase::AreaLists.Groups.size())
+    if (host::Config.ShowGroup && number >= 1 && number <= filebase::AreaLists.Groups.size())
         group = filebase::GroupAt(number - 1u).Name + ": ";
     return util::Cut(std::to_string(area.AreaNumber) + " - " + group + area.Record.Name, kRowWidth);
 }
 
 std::vector<Piece> FileLinePieces(const filebase::FileEntry& entry,
                                   const filebase::FileArea& area) {
-    const app::ListerConfig& c = app::Config;
+    const host::ListerConfig& c = host::Config;
     const filebase::FileRecord& r = entry.Record;
     std::vector<Piece> pieces;
     std::string name = r.Name;
     if (name.size() < kNameWidth) name.resize(kNameWidth, ' ');
     pieces.push_back({name, &c.FileName});
-    bool tagged = app::IsTagged(area.AreaNumber, r.Name);
+    bool tagged = host::IsTagged(area.AreaNumber, r.Name);
     pieces.push_back({std::string(1, tagged ? kCheckMark : ' '), &c.Tag});
     pieces.push_back({SizeText(r.Size), &c.FileSize});
     pieces.push_back({DateText(r.FileDate), &c.FileDate});
@@ -186,8 +186,8 @@ std::vector<Piece> FileLinePieces(const filebase::FileEntry& entry,
     if ((r.Attributes & filebase::kFileUnavailable) || !area.MayDownload)
         pieces.push_back({"  UNAVAIL", &c.Password});
 
-    if (c.ShowUploader && !util::IsBlank(r.Uploader) && !app::IsIgnoredUploader(r.Uploader)) {
-        if (r.Uploader == app::HostUser.Name && !util::IsBlank(c.SelfUpload)) {
+    if (c.ShowUploader && !util::IsBlank(r.Uploader) && !host::IsIgnoredUploader(r.Uploader)) {
+        if (r.Uploader == host::HostUser.Name && !util::IsBlank(c.SelfUpload)) {
             pieces.push_back({c.SelfUpload, &c.UserUl});
         } else {
             pieces.push_back({"  Uploader: ", &c.UlText});

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
 #include "filebase/areas.h"
 #include "filebase/database.h"
+#include "host/config.h"
 
 namespace browse {
 
@@ -23,7 +23,7 @@ void DrawEntry(filebase::FileEntry& entry);
 // The pieces of a file line, each in its colour.
 struct Piece {
     std::string text;
-    const app::Colour* colour;
+    const host::Colour* colour;
 };
 std::vector<Piece> FileLinePieces(const filebase::FileEntry& entry, const filebase::FileArea& area);
 // The heading text of an area: number, " - ", the group part and the name, at most 79.

@@ -1,15 +1,15 @@
 #include "browse/key_bar.h"
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/colours.h"
 #include "browse/result_list.h"
 #include "browse/scanner.h"
 #include "browse/status_line.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "util/text.h"
 
 namespace browse {
@@ -24,9 +24,9 @@ constexpr char kHalfBlock = '\xDD';
 }  // namespace
 
 void WriteTagCounts() {
-    WriteStatusKey(std::to_string(app::Tags.TaggedCount));
+    WriteStatusKey(std::to_string(host::Tags.TaggedCount));
     WriteStatusText(" files ");
-    WriteStatusKey(std::to_string(util::RoundUp(app::Tags.TaggedBytes / 1024.0)));
+    WriteStatusKey(std::to_string(util::RoundUp(host::Tags.TaggedBytes / 1024.0)));
     WriteStatusText(" KB");
 }
 
@@ -45,7 +45,7 @@ std::string GaugeText(int steps) {
 }
 
 void DrawKeyBar() {
-    auto bottom = static_cast<uint8_t>(app::CallerScreenLength());
+    auto bottom = static_cast<uint8_t>(host::CallerScreenLength());
     door::MoveTo(1, bottom);
     WriteStatusKey("H");
     WriteStatusText("elp  ");
@@ -59,19 +59,19 @@ void DrawKeyBar() {
     WriteStatusText("ag  ");
     WriteStatusKey("V");
     WriteStatusText("iew  ");
-    if (app::Options.SearchActive) {
+    if (host::Options.SearchActive) {
         WriteStatusKey("N");
         WriteStatusText("ext");
     } else {
         WriteStatusKey("R");
         WriteStatusText("estart");
     }
-    if (app::Tags.TaggedCount > 0) {
+    if (host::Tags.TaggedCount > 0) {
         WriteStatusText("   ");
         WriteTagCounts();
     }
     door::ClearToEol();
-    if (Scanner.EndOfAreas || !app::Options.SearchActive) {
+    if (Scanner.EndOfAreas || !host::Options.SearchActive) {
         door::MoveTo(kGaugeColumn, bottom);
         WriteStatusText("[");
         WriteStatusKey(GaugeText(GaugeSteps(Paging.NextIndex, ResultCount())));

@@ -1,15 +1,15 @@
 #include "browse/key_reader.h"
 
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/colours.h"
 #include "browse/status_line.h"
 #include "door/call.h"
 #include "door/keys.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/exit_codes.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/screen.h"
@@ -41,8 +41,8 @@ uint8_t UpCase(uint8_t key) {
 
 // A message on the caller's bottom line in the STOP colours, with two bells.
 void BottomLineMessage(uint8_t indent, const char* text) {
-    Use(app::Config.Stop);
-    door::MoveTo(1, static_cast<uint8_t>(app::CallerScreenLength()));
+    Use(host::Config.Stop);
+    door::MoveTo(1, static_cast<uint8_t>(host::CallerScreenLength()));
     door::WriteText(std::string(indent, ' ') + text + "\a\a");
     door::ClearToEol();
 }
@@ -61,15 +61,15 @@ void WarnIdle() {
 // The idle and time limits; ends the call when one is reached.
 void CheckLimits() {
     int32_t now = door::SecondsOfDay();
-    int32_t idle = now - app::Options.LastKeyTime;
+    int32_t idle = now - host::Options.LastKeyTime;
     if (idle < 0) idle += kSecondsPerDay;
     if (idle >= kIdleLimit) {
-        app::HandBack();
-        platform::exitpath::EndProgram(app::kExitNormal);
+        host::HandBack();
+        platform::exitpath::EndProgram(host::kExitNormal);
     }
     // Each warning is given once, also when a pass of the loop skips its very second.
-    if (KeyReader.warnedSince != app::Options.LastKeyTime) {
-        KeyReader.warnedSince = app::Options.LastKeyTime;
+    if (KeyReader.warnedSince != host::Options.LastKeyTime) {
+        KeyReader.warnedSince = host::Options.LastKeyTime;
         KeyReader.warningsGiven = 0;
     }
     int due = 0;
@@ -80,11 +80,11 @@ void CheckLimits() {
         WarnIdle();
     }
 
-    if (app::Options.TimeLimitEnd - now < kTimeLimitMargin) {
+    if (host::Options.TimeLimitEnd - now < kTimeLimitMargin) {
         BottomLineMessage(14, "Less than 2 minutes remaining, returning to the BBS");
-        app::HandBack();
+        host::HandBack();
         platform::clock::Delay(2500);
-        platform::exitpath::EndProgram(app::kExitNormal);
+        platform::exitpath::EndProgram(host::kExitNormal);
     }
 }
 
@@ -128,16 +128,16 @@ void WaitForKey(bool showStatus, bool keepTypeAhead) {
         CheckLimits();
         if (!door::InputWaiting()) continue;
 
-        app::Options.LastKeyTime = door::SecondsOfDay();
+        host::Options.LastKeyTime = door::SecondsOfDay();
         uint8_t key = UpCase(door::GetKey());
         // A sysop key (the shell) may have held GetKey for minutes: the key came now, and
         // the caller was not idle meanwhile.
-        app::Options.LastKeyTime = door::SecondsOfDay();
+        host::Options.LastKeyTime = door::SecondsOfDay();
         if (key == 0) {
             uint8_t scan = door::GetKey();
             if (scan == kScanF1) {
-                app::Options.StatusLineOff = !app::Options.StatusLineOff;
-                if (!app::Options.StatusLineOff) DrawStatusLine(true);
+                host::Options.StatusLineOff = !host::Options.StatusLineOff;
+                if (!host::Options.StatusLineOff) DrawStatusLine(true);
                 continue;
             }
             if (scan == kScanUp)
@@ -155,7 +155,7 @@ void WaitForKey(bool showStatus, bool keepTypeAhead) {
                 uint8_t next = door::GetKey();
                 key = next == '[' ? CursorFromAnsi(door::GetKey()) : next;
             }
-        } else if (key == kAvatarLead && app::UsesAvatar()) {
+        } else if (key == kAvatarLead && host::UsesAvatar()) {
             key = CursorFromAvatar(door::GetKey());
         }
         KeyReader.LastKey = key;

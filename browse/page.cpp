@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "browse/browser.h"
 #include "browse/colours.h"
 #include "browse/entry_draw.h"
@@ -15,6 +12,9 @@
 #include "browse/status_line.h"
 #include "browse/title_line.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 
 namespace browse {
 
@@ -38,7 +38,7 @@ void DropEntries(int32_t from, int32_t to) {
 void FillPage() {
     PagingState& p = Paging;
     std::vector<filebase::FileEntry>& entries = ResultList.Entries;
-    const int32_t listLines = app::Options.ListLines;
+    const int32_t listLines = host::Options.ListLines;
     door::MoveTo(1, 2);
     do {
         if (!Scanner.EndOfAreas && p.NextIndex >= ResultCount()) ScanNextArea();
@@ -79,10 +79,10 @@ void FillPage() {
 void ShowPage() {
     PagingState& p = Paging;
     p.SkippedAtTop = 0;
-    Use(app::Config.Text);
+    Use(host::Config.Text);
     door::ClearScreen();
-    if (app::Options.SearchActive) {
-        app::SetColours(7, 0);
+    if (host::Options.SearchActive) {
+        host::SetColours(7, 0);
         door::ClearScreen();
     }
     DrawTitleLine();
@@ -99,8 +99,8 @@ void ShowPage() {
     Scanner.StopRequested = false;
 
     if (p.NextIndex >= ResultCount() && p.ContinueLine == 0 && Scanner.EndOfAreas) {
-        Use(app::Config.Stop);
-        door::MoveTo(1, static_cast<uint8_t>(app::CallerScreenLength()));
+        Use(host::Config.Stop);
+        door::MoveTo(1, static_cast<uint8_t>(host::CallerScreenLength()));
         door::WriteText(std::string(kEndOfListIndent, ' ') + "End of list");
         door::ClearToEol();
         DrawStatusLine(true);

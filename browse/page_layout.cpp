@@ -1,6 +1,6 @@
 #include "browse/page_layout.h"
 
-#include "app/start_options.h"
+#include "host/start_options.h"
 
 namespace browse {
 
@@ -11,7 +11,7 @@ constexpr int32_t kHeadingRows = 3;
 }  // namespace
 
 int32_t HeadingRows(const filebase::FileEntry& entry) {
-    return entry.FirstOfArea && app::Options.SearchActive ? kHeadingRows : 0;
+    return entry.FirstOfArea && host::Options.SearchActive ? kHeadingRows : 0;
 }
 
 int32_t DescriptionLines(const filebase::FileEntry& entry) {
@@ -28,7 +28,7 @@ int32_t EntryRows(const filebase::FileEntry& entry, int32_t from) {
 
 int32_t DescriptionRoom(const filebase::FileEntry& entry) {
     // A comment has no file line: its lines have that row as well.
-    int32_t room = app::Options.ListLines - HeadingRows(entry) - (entry.IsComment ? 0 : 1);
+    int32_t room = host::Options.ListLines - HeadingRows(entry) - (entry.IsComment ? 0 : 1);
     return room > 0 ? room : 1;
 }
 

@@ -1,15 +1,15 @@
 #include "browse/questions.h"
 
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "browse/colours.h"
 #include "browse/edit_field.h"
 #include "browse/key_reader.h"
 #include "browse/status_line.h"
 #include "door/display_file.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/exit_codes.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "util/text.h"
@@ -35,9 +35,9 @@ Day Today() {
 
 // The question's screen: the text of its selector and an empty line under it.
 void QuestionScreen(int16_t selector) {
-    Use(app::Config.Prompt);
+    Use(host::Config.Prompt);
     door::ClearScreen();
-    door::ShowDisplayFile(app::Config.ScreenFile, selector);
+    door::ShowDisplayFile(host::Config.ScreenFile, selector);
     DrawStatusLine(true);
     door::WriteLine("");
 }
@@ -45,15 +45,15 @@ void QuestionScreen(int16_t selector) {
 // The prompt at column 1 of the current row, then the field at the column given. Escape
 // ends the program without handing anything back.
 std::string Ask(std::string_view prompt, uint8_t fieldColumn, std::string answer, size_t capacity) {
-    Use(app::Config.Prompt);
+    Use(host::Config.Prompt);
     door::MoveToColumn(1);
     door::WriteText(prompt);
     // A longer answer given before must not stay behind the new one.
     door::ClearToEol();
     door::MoveToColumn(fieldColumn);
-    Use(app::Config.Input);
+    Use(host::Config.Input);
     if (EditField(answer, capacity) == kFieldEscaped)
-        platform::exitpath::EndProgram(app::kExitNormal);
+        platform::exitpath::EndProgram(host::kExitNormal);
     return answer;
 }
 
@@ -92,17 +92,17 @@ std::string NamePatternFrom(std::string_view answer) {
 }
 
 void AskSearchQuestion() {
-    if (app::Options.NewFilesSearch)
+    if (host::Options.NewFilesSearch)
         AskDaysBack();
-    else if (app::Options.FileNameSearch)
+    else if (host::Options.FileNameSearch)
         AskFileName();
-    else if (app::Options.KeywordSearch)
+    else if (host::Options.KeywordSearch)
         AskKeyword();
 }
 
 void AskDaysBack() {
     Day today = Today();
-    std::string fallback = std::to_string(DefaultDaysBack(today, app::HostUser.LastCallDate));
+    std::string fallback = std::to_string(DefaultDaysBack(today, host::HostUser.LastCallDate));
     QuestionScreen(kDaysScreen);
     std::optional<uint16_t> days;
     while (!days)
@@ -129,14 +129,14 @@ void AskKeyword() {
 }
 
 void AskScope(uint8_t row) {
-    using app::Scope;
+    using host::Scope;
     Scope scope = Scope::None;
-    if (app::Options.NoScopeQuestion) {
+    if (host::Options.NoScopeQuestion) {
         scope = Scope::All;
-    } else if (app::Options.PresetScope != Scope::None) {
-        scope = app::Options.PresetScope;
+    } else if (host::Options.PresetScope != Scope::None) {
+        scope = host::Options.PresetScope;
     } else {
-        const app::Colour& prompt = app::Config.Prompt;
+        const host::Colour& prompt = host::Config.Prompt;
         door::MoveTo(1, row);
         auto text = [&](const char* s) {
             Use(prompt);
@@ -151,7 +151,7 @@ void AskScope(uint8_t row) {
         text("] Current area  [");
         letter("G");
         text("] current Group");
-        if (!app::Options.GroupOptionGiven) {
+        if (!host::Options.GroupOptionGiven) {
             text("  [");
             letter("A");
             text("] All file areas? ");
@@ -159,21 +159,21 @@ void AskScope(uint8_t row) {
         while (scope == Scope::None) {
             WaitForKey(false);
             uint8_t key = KeyReader.LastKey;
-            if (key == kKeyEscape) platform::exitpath::EndProgram(app::kExitNormal);
+            if (key == kKeyEscape) platform::exitpath::EndProgram(host::kExitNormal);
             if (key == 'C')
                 scope = Scope::CurrentArea;
             else if (key == 'G')
                 scope = Scope::Group;
-            else if (key == 'A' && !app::Options.GroupOptionGiven)
+            else if (key == 'A' && !host::Options.GroupOptionGiven)
                 scope = Scope::All;
-            else if (key == kKeyEnter && app::Options.DefaultScope != Scope::None)
-                scope = app::Options.DefaultScope;
+            else if (key == kKeyEnter && host::Options.DefaultScope != Scope::None)
+                scope = host::Options.DefaultScope;
             else
                 door::WriteText("\a");
         }
     }
     Search.CurrentAreaOnly = scope == Scope::CurrentArea;
-    app::Options.LimitToGroup = scope == Scope::Group;
+    host::Options.LimitToGroup = scope == Scope::Group;
 }
 
 }  // namespace browse

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "browse/colours.h"
 #include "browse/questions.h"
 #include "browse/result_list.h"
@@ -14,6 +11,9 @@
 #include "door/terminal.h"
 #include "exec/arena.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "util/text.h"
@@ -42,8 +42,8 @@ constexpr size_t kKeywordFieldLength = 15;
 constexpr size_t kDescriptionOffset = 170;
 
 void DrawProcessingLine(const std::string& areaName) {
-    const app::Colour& status = app::Config.Status;
-    auto bottom = static_cast<uint8_t>(app::CallerScreenLength());
+    const host::Colour& status = host::Config.Status;
+    auto bottom = static_cast<uint8_t>(host::CallerScreenLength());
     door::MoveTo(1, bottom);
     Use(status);
     door::WriteText("   Processing (S to stop): ");
@@ -90,7 +90,7 @@ std::string_view Field(const util::Bytes& record, size_t offset, size_t max) {
 // The filter of the search, read straight from the record: most records of a search are
 // passed over, and need not be decoded.
 bool Taken(const util::Bytes& record) {
-    const app::StartOptions& o = app::Options;
+    const host::StartOptions& o = host::Options;
     if (o.NewFilesSearch)
         return AtOrAfter(util::GetU32(record, kSecondDate), Search.NewFilesDate) ||
                AtOrAfter(util::GetU32(record, kFileDate), Search.NewFilesDate);
@@ -110,7 +110,7 @@ void CloseAreaFiles() {
 bool ScanArea(int32_t index, uint32_t lastCall) {
     const filebase::FileArea& area = filebase::AreaAt(static_cast<size_t>(index));
     filebase::HeaderFile header;
-    if (!filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, area.AreaNumber))
+    if (!filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, area.AreaNumber))
         return false;
     Scanner.areaNumber = area.AreaNumber;
     bool firstOfArea = true;
@@ -180,7 +180,7 @@ bool MatchesKeyword(const util::Bytes& record) {
     if (!Scanner.descriptionsTried) {
         Scanner.descriptionsTried = true;
         Scanner.descriptionsOpen = filebase::OpenDescriptionFile(
-            Scanner.descriptions, app::Options.FileBaseDirectory, Scanner.areaNumber);
+            Scanner.descriptions, host::Options.FileBaseDirectory, Scanner.areaNumber);
     }
     if (!Scanner.descriptionsOpen) return false;
     int32_t offset = util::GetS32(record, kDescriptionOffset);
@@ -200,7 +200,7 @@ void ScanNextArea() {
     auto column = static_cast<uint8_t>(platform::screen::WhereX());
     auto row = static_cast<uint8_t>(platform::screen::WhereY());
     uint8_t attribute = door::CurrentAttribute();
-    uint32_t lastCall = ParseHostDate(app::HostUser.LastCallDate);
+    uint32_t lastCall = ParseHostDate(host::HostUser.LastCallDate);
     bool found = false;
     do {
         filebase::AreaLists.Current = filebase::AreaAt(static_cast<size_t>(Scanner.ScanPosition));

@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/colours.h"
 #include "browse/key_bar.h"
@@ -15,6 +12,9 @@
 #include "browse/status_line.h"
 #include "browse/tagging.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/tag_list.h"
 #include "util/text.h"
 
 namespace browse {
@@ -24,12 +24,12 @@ namespace {
 constexpr uint8_t kCounterColumn = 46;
 
 uint8_t BottomRow() {
-    return static_cast<uint8_t>(app::CallerScreenLength());
+    return static_cast<uint8_t>(host::CallerScreenLength());
 }
 
 void DrawBarKeys() {
     door::MoveTo(1, BottomRow());
-    Use(app::Config.Status);
+    Use(host::Config.Status);
     door::ClearToEol();
     WriteStatusKey("  ENTER/SPACE");
     WriteStatusText(" Mark");
@@ -51,7 +51,7 @@ filebase::FileEntry& EntryAt(int32_t index) {
     return ResultList.Entries[static_cast<size_t>(index)];
 }
 
-void WriteName(int32_t index, const app::Colour& colour) {
+void WriteName(int32_t index, const host::Colour& colour) {
     filebase::FileEntry& entry = EntryAt(index);
     door::MoveTo(1, entry.ScreenRow);
     Use(colour);
@@ -74,8 +74,8 @@ void RunSelectionBar(BarMode mode) {
     bool keyLeft = false;
     KeyReader.LastKey = kKeyNothing;
     while (KeyReader.LastKey != kKeyEscape && KeyReader.LastKey != 'Q') {
-        if (mode == BarMode::Tag && app::Tags.TaggedCount > 0) DrawCounters();
-        WriteName(selected, app::Config.Selector);
+        if (mode == BarMode::Tag && host::Tags.TaggedCount > 0) DrawCounters();
+        WriteName(selected, host::Config.Selector);
         const int32_t previous = selected;
         if (keyLeft) {
             keyLeft = false;
@@ -87,7 +87,7 @@ void RunSelectionBar(BarMode mode) {
             case kKeySpace:
                 if (mode == BarMode::View) {
                     ViewArchive(EntryAt(selected));
-                    WriteName(selected, app::Config.FileName);
+                    WriteName(selected, host::Config.FileName);
                     KeyReader.LastKey = 'V';
                     return;
                 }
@@ -98,7 +98,7 @@ void RunSelectionBar(BarMode mode) {
                 break;
             case kKeyDown:
                 if (selected < lastDrawn) {
-                    WriteName(selected, app::Config.FileName);
+                    WriteName(selected, host::Config.FileName);
                     ++selected;
                     while (EntryAt(selected).IsComment && selected < lastDrawn) ++selected;
                     if (EntryAt(selected).IsComment) selected = previous;
@@ -106,7 +106,7 @@ void RunSelectionBar(BarMode mode) {
                 break;
             case kKeyUp:
                 if (selected > Paging.TopIndex) {
-                    WriteName(selected, app::Config.FileName);
+                    WriteName(selected, host::Config.FileName);
                     --selected;
                     while (EntryAt(selected).IsComment && selected > Paging.TopIndex) --selected;
                     if (EntryAt(selected).IsComment) selected = previous;
@@ -116,7 +116,7 @@ void RunSelectionBar(BarMode mode) {
                 break;
         }
     }
-    WriteName(selected, app::Config.FileName);
+    WriteName(selected, host::Config.FileName);
     KeyReader.LastKey = 'T';
     DrawKeyBar();
 }

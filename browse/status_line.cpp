@@ -1,8 +1,8 @@
 #include "browse/status_line.h"
 
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "door/call.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "platform/screen.h"
 
 namespace browse {
@@ -25,7 +25,7 @@ std::string FormatTimeLeft(int32_t seconds) {
 }
 
 void DrawStatusLine(bool full) {
-    if (app::Options.StatusLineOff) return;
+    if (host::Options.StatusLineOff) return;
     // The caller's output goes on where it was, in its colour: the local cursor and the
     // attribute are the terminal output's own.
     int column = screen::WhereX();
@@ -38,18 +38,18 @@ void DrawStatusLine(bool full) {
     screen::TextAttr() = kBlackOnGrey;
     if (full) {
         // A local screen no taller than the caller's makes room for the line.
-        if (lastRow < app::CallerScreenLength()) screen::WriteChar('\n');
+        if (lastRow < host::CallerScreenLength()) screen::WriteChar('\n');
         screen::ClrEol();
         screen::GotoXY(1, screen::WhereY());
-        screen::Write(" " + app::HostUser.Name);
+        screen::Write(" " + host::HostUser.Name);
         screen::GotoXY(kSecurityColumn, screen::WhereY());
-        screen::Write("Sec: " + std::to_string(app::HostUser.Security));
+        screen::Write("Sec: " + std::to_string(host::HostUser.Security));
         screen::GotoXY(kTimeLabelColumn, screen::WhereY());
         screen::Write("Time:");
     }
     screen::GotoXY(kTimeColumn, screen::WhereY());
     // A shorter time than the last one leaves nothing of it behind.
-    screen::Write(FormatTimeLeft(app::Options.TimeLimitEnd - door::SecondsOfDay()));
+    screen::Write(FormatTimeLeft(host::Options.TimeLimitEnd - door::SecondsOfDay()));
     screen::ClrEol();
 
     screen::GotoXY(column, row);

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/config.h"
-#include "app/external.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/colours.h"
 #include "browse/key_reader.h"
 #include "door/line_input.h"
 #include "door/terminal.h"
+#include "external/external.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/dosfs.h"
 #include "util/text.h"
 
@@ -27,7 +27,7 @@ constexpr size_t kViewerCapacity = 79;
 constexpr char kCheckMark = '\xFB';
 
 uint8_t BottomRow() {
-    return static_cast<uint8_t>(app::CallerScreenLength());
+    return static_cast<uint8_t>(host::CallerScreenLength());
 }
 
 // A message the caller acknowledges with any key.
@@ -39,27 +39,27 @@ void Acknowledge() {
 
 bool PasswordAccepted(const std::string& password) {
     door::MoveTo(1, BottomRow());
-    Use(app::Config.Status);
+    Use(host::Config.Status);
     door::WriteText("Enter the password:");
     door::ClearToEol();
     door::MoveTo(kPasswordColumn, BottomRow());
-    UseHighlight(app::Config.Status);
+    UseHighlight(host::Config.Status);
     // No line end: on the bottom row it would scroll the page under the check mark.
     std::string answer = door::LineInput(kPasswordLength, true, "", false);
     if (util::UpperCased(answer) == util::UpperCased(password)) return true;
     door::MoveTo(1, BottomRow());
-    UseHighlight(app::Config.Status);
+    UseHighlight(host::Config.Status);
     door::WriteText(std::string(30, ' ') + "Incorrect password!");
     Acknowledge();
     return false;
 }
 
 void Untag(size_t position, const filebase::FileRecord& file, bool free) {
-    app::TagListState& t = app::Tags;
+    host::TagListState& t = host::Tags;
     // Tags of earlier calls are not in TaggedCost; it never goes below nothing.
-    int32_t cost = app::TagCost(t.Entries[position]);
+    int32_t cost = host::TagCost(t.Entries[position]);
     t.TaggedCost = static_cast<uint16_t>(cost > t.TaggedCost ? 0 : t.TaggedCost - cost);
-    app::RemoveTagAt(position);
+    host::RemoveTagAt(position);
     door::PutChar(' ');
     --t.TaggedCount;
     t.TaggedBytes -= file.Size;
@@ -69,7 +69,7 @@ void Untag(size_t position, const filebase::FileRecord& file, bool free) {
     }
     if (t.TaggedCount == 0) {
         door::MoveTo(kCounterColumn, BottomRow());
-        Use(app::Config.Status);
+        Use(host::Config.Status);
         door::ClearToEol();
     }
 }
@@ -108,10 +108,10 @@ uint16_t FileCost(const filebase::FileRecord& file, const filebase::FileArea& ar
 }
 
 Refusal CheckLimits(const filebase::FileRecord& file, const filebase::FileArea& area) {
-    if (app::Options.NoLimits || IsFreeFile(file, area)) return Refusal::None;
+    if (host::Options.NoLimits || IsFreeFile(file, area)) return Refusal::None;
     if (file.Attributes & filebase::kFileUnavailable) return Refusal::NotAvailable;
-    const app::TagListState& t = app::Tags;
-    const app::Allowances& limits = app::Limits;
+    const host::TagListState& t = host::Tags;
+    const host::Allowances& limits = host::Limits;
     // The day's limit untouched means no kilobyte ratio raised it: the limit is the reason.
     const Refusal limitReason =
         limits.DownloadLimitK == limits.DayDownloadLimitK ? Refusal::DownloadLimit : Refusal::Ratio;
@@ -121,7 +121,7 @@ Refusal CheckLimits(const filebase::FileRecord& file, const filebase::FileArea& 
     if (util::RoundUp(static_cast<double>(bytes) / 1024) > limits.DownloadLimitK)
         return limitReason;
     uint16_t cost = FileCost(file, area);
-    int64_t spendable = int64_t{app::HostUser.Credit} - app::HostUser.PendingCredit;
+    int64_t spendable = int64_t{host::HostUser.Credit} - host::HostUser.PendingCredit;
     if (cost != 0 && int64_t{t.TaggedCost} + cost > spendable) return Refusal::Credits;
     return Refusal::None;
 }
@@ -131,10 +131,10 @@ bool ToggleTag(filebase::FileEntry& entry, int32_t index) {
     const filebase::FileRecord& file = entry.Record;
     const bool free = IsFreeFile(file, area);
     door::MoveTo(kTagColumn, entry.ScreenRow);
-    Use(app::Config.Tag);
+    Use(host::Config.Tag);
 
     size_t position = 0;
-    if (app::IsTagged(area.AreaNumber, file.Name, &position)) {
+    if (host::IsTagged(area.AreaNumber, file.Name, &position)) {
         Untag(position, file, free);
         return false;
     }
@@ -144,26 +144,26 @@ bool ToggleTag(filebase::FileEntry& entry, int32_t index) {
     Refusal reason = CheckLimits(file, area);
     if (reason != Refusal::None) {
         door::MoveTo(1, BottomRow());
-        Use(app::Config.Stop);
+        Use(host::Config.Stop);
         door::WriteText(RefusalText(reason));
         Acknowledge();
         return false;
     }
 
     door::MoveTo(kTagColumn, entry.ScreenRow);
-    Use(app::Config.Tag);
+    Use(host::Config.Tag);
     door::PutChar(static_cast<uint8_t>(kCheckMark));
     uint8_t attributes = file.Attributes;
-    if (free) attributes |= app::kTagFreeBit;
+    if (free) attributes |= host::kTagFreeBit;
     uint16_t cost = FileCost(file, area);
-    app::TaggedFile tag = app::MakeTaggedFile(file.Name, file.Password, attributes, area.AreaNumber,
-                                              static_cast<uint16_t>(index), file.Size,
-                                              file.FileDate, cost, filebase::AreaTagFlag(area));
-    app::TagListState& t = app::Tags;
+    host::TaggedFile tag = host::MakeTaggedFile(
+        file.Name, file.Password, attributes, area.AreaNumber, static_cast<uint16_t>(index),
+        file.Size, file.FileDate, cost, filebase::AreaTagFlag(area));
+    host::TagListState& t = host::Tags;
     // A 16-bit sum that wrapped round would let the credit test pass again: it stops at
     // the top.
     t.TaggedCost = static_cast<uint16_t>(std::min(int32_t{t.TaggedCost} + cost, 0xFFFF));
-    app::InsertTag(tag);
+    host::InsertTag(tag);
     ++t.TaggedCount;
     t.TaggedBytes += file.Size;
     if (free) {
@@ -192,12 +192,12 @@ std::optional<std::string> ViewerParameters(std::string_view parameters, std::st
 
 void ViewArchive(const filebase::FileEntry& entry) {
     const filebase::FileArea& area = filebase::AreaAt(entry.AreaIndex);
-    app::PreparedCommand command = app::ArchiverCommand();
+    external::PreparedCommand command = external::ArchiverCommand();
     std::optional<std::string> parameters =
         ViewerParameters(command.parameters, area.Record.Directory, entry.Record.Name);
     if (!parameters || util::IsBlank(command.program)) return;
     command.parameters = *parameters;
-    app::RunExternal(command, "Archive viewer returned error ");
+    external::RunExternal(command, "Archive viewer returned error ");
 }
 
 }  // namespace browse

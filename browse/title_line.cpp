@@ -1,11 +1,11 @@
 #include "browse/title_line.h"
 
-#include "app/config.h"
-#include "app/start_options.h"
 #include "browse/colours.h"
 #include "browse/questions.h"
 #include "door/terminal.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/start_options.h"
 #include "util/text.h"
 
 namespace browse {
@@ -45,7 +45,7 @@ TitleParts ComposeTitle(const std::string& search, const std::string& group,
 }
 
 std::string SearchTitle() {
-    const app::StartOptions& o = app::Options;
+    const host::StartOptions& o = host::Options;
     if (!o.SearchActive) return {};
     if (o.NewFilesSearch) return "New files, " + std::to_string(Search.DaysBack) + " days  ---  ";
     if (o.FileNameSearch) return "File name search: " + Search.NamePattern + "  ---  ";
@@ -54,7 +54,7 @@ std::string SearchTitle() {
 
 void DrawTitleLine() {
     const filebase::FileArea& area = filebase::AreaLists.Current;
-    const app::ListerConfig& c = app::Config;
+    const host::ListerConfig& c = host::Config;
     std::string group;
     uint16_t number = area.Record.Group;
     if (c.ShowGroup && number >= 1 && number <= filebase::AreaLists.Groups.size())
@@ -62,7 +62,7 @@ void DrawTitleLine() {
     TitleParts t = ComposeTitle(SearchTitle(), Shown(group), Shown(area.Record.Name));
 
     door::MoveTo(1, 1);
-    if (app::Options.SearchActive) {
+    if (host::Options.SearchActive) {
         Use(c.TopTitle);
         door::WriteText(std::string(t.padding, ' ') + t.search);
     } else {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/host_files.h"
-#include "app/show_error.h"
 #include "door/terminal.h"
 #include "exec/arena.h"
+#include "host/config.h"
+#include "host/exit_codes.h"
+#include "host/host_files.h"
+#include "host/show_error.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/exit.h"
@@ -41,13 +41,13 @@ constexpr const char* kRdxName = "FILES.RDX";
 // host without a hand-back. A note for the sysop is shown during the caller's pause.
 [[noreturn]] void CannotViewArea(const std::string& sysopNote = std::string()) {
     door::ClearScreen();
-    app::SetColours(12, 0);
+    host::SetColours(12, 0);
     door::WriteLine("You cannot view this area!\a\a");
     if (sysopNote.empty())
         platform::clock::Delay(2500);
     else
-        app::ShowError(sysopNote, 0);
-    platform::exitpath::EndProgram(app::kExitNormal);
+        host::ShowError(sysopNote, 0);
+    platform::exitpath::EndProgram(host::kExitNormal);
 }
 
 // The record of an area number in FILES.RA; nothing when the file ends before it. A record
@@ -55,7 +55,8 @@ constexpr const char* kRdxName = "FILES.RDX";
 std::optional<AreaRecord> ReadAreaRecord(platform::dosfs::RecordFile& file, const std::string& path,
                                          uint16_t areaNumber) {
     util::Bytes raw;
-    if (areaNumber == 0 || !app::ReadRecordAt(file, path, areaNumber - 1, raw)) return std::nullopt;
+    if (areaNumber == 0 || !host::ReadRecordAt(file, path, areaNumber - 1, raw))
+        return std::nullopt;
     return DecodeAreaRecord(raw);
 }
 
@@ -97,14 +98,14 @@ bool LoadSeveralAreas(const AreaListRequest& request, platform::dosfs::RecordFil
     } else {
         // Groups are found by number whenever the host keeps FILES.RDX, so that a search sees
         // the same areas as browsing them one by one.
-        AreaLists.RdxRead = !app::LocateHostFile(kRdxName).empty();
+        AreaLists.RdxRead = !host::LocateHostFile(kRdxName).empty();
         if (request.GroupNumberGiven) {
             group = request.GroupNumber;
             groupLimit = true;
         }
     }
 
-    app::ReadEveryRecord(file, path, [&](const util::Bytes& raw, size_t index) {
+    host::ReadEveryRecord(file, path, [&](const util::Bytes& raw, size_t index) {
         if (index >= 0xFFFF) return;
         AreaRecord record = DecodeAreaRecord(raw);
         if (request.NewFilesOnly && !(record.Attributes & kAreaNewFiles)) return;
@@ -208,23 +209,23 @@ AreaAccess CheckAreaAccess(const AreaRecord& area, const CallerAccess& caller) {
 }
 
 void LoadGroupList(const std::string& fgroupsName) {
-    std::string path = app::LocateHostFile(fgroupsName);
-    if (path.empty()) app::ShowError("Cannot find " + fgroupsName, app::kExitStartUpFailure);
+    std::string path = host::LocateHostFile(fgroupsName);
+    if (path.empty()) host::ShowError("Cannot find " + fgroupsName, host::kExitStartUpFailure);
     platform::dosfs::RecordFile file;
     if (!platform::dosfs::OpenRecordFile(file, path, kGroupRecordSize))
-        app::ShowError("Cannot access " + path, app::kExitStartUpFailure);
+        host::ShowError("Cannot access " + path, host::kExitStartUpFailure);
     exec::ArenaScope inArena;
     AreaLists.Groups.clear();
     int64_t count = platform::dosfs::RecordCount(file);
     if (count > 0) AreaLists.Groups.reserve(static_cast<size_t>(count));
-    app::ReadEveryRecord(file, path, [](const util::Bytes& raw, size_t) {
+    host::ReadEveryRecord(file, path, [](const util::Bytes& raw, size_t) {
         AreaLists.Groups.push_back(DecodeGroupRecord(raw));
     });
 }
 
 std::optional<uint16_t> TranslateAreaNumber(uint16_t areaNumber) {
     if (areaNumber == 0) return std::nullopt;
-    std::string path = app::LocateHostFile(kRdxName);
+    std::string path = host::LocateHostFile(kRdxName);
     if (path.empty()) return std::nullopt;
     platform::dosfs::RecordFile file;
     util::Bytes raw;
@@ -235,15 +236,15 @@ std::optional<uint16_t> TranslateAreaNumber(uint16_t areaNumber) {
 }
 
 bool LoadAreaList(const AreaListRequest& request) {
-    std::string path = app::LocateHostFile(request.FilesRaName);
+    std::string path = host::LocateHostFile(request.FilesRaName);
     if (path.empty())
-        app::ShowError("Cannot find " + request.FilesRaName, app::kExitStartUpFailure);
+        host::ShowError("Cannot find " + request.FilesRaName, host::kExitStartUpFailure);
     exec::ArenaScope inArena;
     AreaLists.Areas.clear();
     AreaLists.Areas.shrink_to_fit();
     platform::dosfs::RecordFile file;
     if (!platform::dosfs::OpenRecordFile(file, path, kAreaRecordSize))
-        app::ShowError("Cannot access " + path, app::kExitStartUpFailure);
+        host::ShowError("Cannot access " + path, host::kExitStartUpFailure);
     bool any = request.SingleArea ? LoadSingleArea(request, file, path)
                                   : LoadSeveralAreas(request, file, path);
     if (any) AreaLists.Current = AreaLists.Areas.front();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/start_options.h"
 #include "exec/arena.h"
 #include "filebase/areas.h"
+#include "host/start_options.h"
 #include "util/text.h"
 
 namespace filebase {
@@ -245,7 +245,7 @@ void LoadDescription(FileEntry& entry) {
     exec::ArenaScope inArena;
     if (entry.AreaIndex < AreaLists.Areas.size()) AreaLists.Current = AreaAt(entry.AreaIndex);
     DescriptionFile file;
-    if (!OpenDescriptionFile(file, app::Options.FileBaseDirectory, AreaLists.Current.AreaNumber)) {
+    if (!OpenDescriptionFile(file, host::Options.FileBaseDirectory, AreaLists.Current.AreaNumber)) {
         entry.Lines.emplace();
         entry.LineCount = 0;
         return;

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "door/call.h"
 #include "filebase/areas.h"
 #include "filebase/database.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "util/binary.h"
@@ -35,8 +35,8 @@ bool Setup() {
     if (mkdir("HDR", 0777) != 0) abort();
     platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
     platform::screen::Init(25);
-    app::Options.HostDirectory = std::string(dir) + "/";
-    app::Options.FileBaseDirectory = std::string(dir) + "/";
+    host::Options.HostDirectory = std::string(dir) + "/";
+    host::Options.FileBaseDirectory = std::string(dir) + "/";
     return true;
 }
 
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     util::Bytes bytes(data, data + size);
 
-    app::DecodeConfigRa(bytes);
-    app::DecodeUserRecord(bytes);
+    host::DecodeConfigRa(bytes);
+    host::DecodeUserRecord(bytes);
     filebase::AreaRecord area = filebase::DecodeAreaRecord(bytes);
     filebase::DecodeGroupRecord(bytes);
     filebase::DecodeFileRecord(bytes);
@@ -72,32 +72,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink("FILES.RDX");
     filebase::LoadAreaList(request);
 
-    app::HostUser.Security = static_cast<uint16_t>(size > 0 ? data[0] : 0);
-    app::HostUser.Uploads = static_cast<int32_t>(size * 1000);
+    host::HostUser.Security = static_cast<uint16_t>(size > 0 ? data[0] : 0);
+    host::HostUser.Uploads = static_cast<int32_t>(size * 1000);
     WriteInput("LIMITS.RA", data, size);
-    app::ComputeLimits();
-    if (app::Limits.FileRatioLeft != 0 && !app::Limits.FileRatioApplies) abort();
+    host::ComputeLimits();
+    if (host::Limits.FileRatioLeft != 0 && !host::Limits.FileRatioApplies) abort();
 
     WriteInput("TAGLIST.RA", data, size);
-    app::Config.DispDirGiven = false;
-    app::LoadTagList();
-    if (app::Tags.TaggedCount != static_cast<int32_t>(app::Tags.Entries.size())) abort();
-    for (size_t i = 1; i < app::Tags.Entries.size(); ++i)
-        if (!(app::TagArea(app::Tags.Entries[i - 1]) < app::TagArea(app::Tags.Entries[i]) ||
-              (app::TagArea(app::Tags.Entries[i - 1]) == app::TagArea(app::Tags.Entries[i]) &&
-               app::TagName(app::Tags.Entries[i - 1]) < app::TagName(app::Tags.Entries[i]))))
+    host::Config.DispDirGiven = false;
+    host::LoadTagList();
+    if (host::Tags.TaggedCount != static_cast<int32_t>(host::Tags.Entries.size())) abort();
+    for (size_t i = 1; i < host::Tags.Entries.size(); ++i)
+        if (!(host::TagArea(host::Tags.Entries[i - 1]) < host::TagArea(host::Tags.Entries[i]) ||
+              (host::TagArea(host::Tags.Entries[i - 1]) == host::TagArea(host::Tags.Entries[i]) &&
+               host::TagName(host::Tags.Entries[i - 1]) < host::TagName(host::Tags.Entries[i]))))
             abort();
-    app::Config.DispDirGiven = true;
+    host::Config.DispDirGiven = true;
     door::Call.node = 1;
     WriteInput("BBSTAGFL.1", data, size);
-    app::LoadTagList();
-    if (app::Tags.TaggedCount != static_cast<int32_t>(app::Tags.Entries.size())) abort();
+    host::LoadTagList();
+    if (host::Tags.TaggedCount != static_cast<int32_t>(host::Tags.Entries.size())) abort();
 
     WriteInput("HDR/FDB1.HDR", data, size);
     filebase::HeaderFile header;
     util::Bytes record;
     size_t records = 0;
-    if (filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, 1))
+    if (filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, 1))
         while (filebase::NextFileRecord(header, record)) {
             filebase::DecodeFileRecord(record);
             ++records;

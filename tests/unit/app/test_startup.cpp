@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/config.h"
-#include "app/start_options.h"
 #include "app/startup.h"
+#include "host/config.h"
+#include "host/start_options.h"
 #include "platform/exit.h"
 #include "tests/unit/support.h"
 #include "util/locate.h"
@@ -24,8 +24,8 @@ class StartUp : public testsupport::TempDirTest {
     void SetUp() override {
         TempDirTest::SetUp();
         testsupport::ResetScreenAndClock();
-        app::Options = app::StartOptions{};
-        app::Config = app::ListerConfig{};
+        host::Options = host::StartOptions{};
+        host::Config = host::ListerConfig{};
         SetEnv("ZOVUVARA", nullptr);
         SetEnv("RA", nullptr);
     }
@@ -84,16 +84,16 @@ TEST_F(StartUp, ReadsConfigurationAndHostRecords) {
     WriteHostFiles();
     WriteFile("ZOVUVARA.CFG", "SHOWDL NO\r\nDEFAULTINPUT ALL\r\nIGNORE sysop\n");
     Run({"-FG", "-FIA", "-N"});
-    EXPECT_FALSE(app::Config.ShowDl);
-    EXPECT_EQ(app::Config.ScreenFile, ".\\ZOVUVARA.BBS");
-    EXPECT_TRUE(app::IsIgnoredUploader("Sysop"));
+    EXPECT_FALSE(host::Config.ShowDl);
+    EXPECT_EQ(host::Config.ScreenFile, ".\\ZOVUVARA.BBS");
+    EXPECT_TRUE(host::IsIgnoredUploader("Sysop"));
     // -FG turns "all areas" into the group, in the preset and in the default.
-    EXPECT_EQ(app::Options.PresetScope, app::Scope::Group);
-    EXPECT_EQ(app::Options.DefaultScope, app::Scope::Group);
-    EXPECT_TRUE(app::Options.SearchActive);
-    EXPECT_EQ(app::Options.FileBaseDirectory, "C:\\BBS\\FILES\\");
-    EXPECT_EQ(app::Host.ExitInfo.size(), 2363u);
-    EXPECT_EQ(app::Host.ExitInfoPath, "EXITINFO.BBS");
+    EXPECT_EQ(host::Options.PresetScope, host::Scope::Group);
+    EXPECT_EQ(host::Options.DefaultScope, host::Scope::Group);
+    EXPECT_TRUE(host::Options.SearchActive);
+    EXPECT_EQ(host::Options.FileBaseDirectory, "C:\\BBS\\FILES\\");
+    EXPECT_EQ(host::Host.ExitInfo.size(), 2363u);
+    EXPECT_EQ(host::Host.ExitInfoPath, "EXITINFO.BBS");
 }
 
 TEST_F(StartUp, OwnFilesFromTheVariableBeforeTheCurrentDirectory) {
@@ -102,8 +102,8 @@ TEST_F(StartUp, OwnFilesFromTheVariableBeforeTheCurrentDirectory) {
     WriteFile("own/ZOVUVARA.CFG", "SHOWGROUP NO\r\n");
     SetEnv("ZOVUVARA", (Root() + "/own").c_str());
     Run({});
-    EXPECT_FALSE(app::Config.ShowGroup);
-    EXPECT_TRUE(app::Config.ShowDl);
+    EXPECT_FALSE(host::Config.ShowGroup);
+    EXPECT_TRUE(host::Config.ShowDl);
 }
 
 TEST_F(StartUp, DropDirectoryGetsItsSeparator) {
@@ -111,7 +111,7 @@ TEST_F(StartUp, DropDirectoryGetsItsSeparator) {
     WriteFile("node2/EXITINFO.BBS", std::string(2363, '\x01'));
     WriteFile("node2/DOOR.SYS", ReadFile("DOOR.SYS"));
     Run({"-D:" + Root() + "/node2", "-FA:1"});
-    EXPECT_EQ(app::Host.ExitInfo[0], 1);
+    EXPECT_EQ(host::Host.ExitInfo[0], 1);
 }
 
 class Locate : public testsupport::TempDirTest {};

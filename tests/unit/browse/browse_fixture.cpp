@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/key_reader.h"
 #include "browse/questions.h"
@@ -19,6 +15,10 @@
 #include "door/keys.h"
 #include "door/terminal.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -134,22 +134,22 @@ void BrowseTest::SetUp() {
     door::State = door::CallState{};
     door::State.CallEnd = door::kLatestCallEnd;
 
-    app::Options = app::StartOptions{};
-    app::Options.FileBaseDirectory = Root() + "/FDB/";
-    app::Options.LastKeyTime = door::SecondsOfDay();
-    app::Options.TimeLimitEnd = app::Options.LastKeyTime + 3600;
-    app::Config = app::ListerConfig{};
-    app::Config.ScreenFile = Root() + "/ZOVUVARA.BBS";
-    app::Config.DisplayEndCredits = false;
-    app::IgnoreList.clear();
-    app::HostUser = app::HostUserRecord{};
-    app::HostUser.Name = "Ada Lindqvist";
-    app::HostUser.Security = 20;
-    app::HostUser.LastCallDate = "12-05-26";
-    app::Host = app::HostRecords{};
-    app::Host.ExitInfo.assign(app::kExitInfoSize, 0);
-    app::Host.ExitInfoPath = "EXITINFO.BBS";
-    app::Tags = app::TagListState{};
+    host::Options = host::StartOptions{};
+    host::Options.FileBaseDirectory = Root() + "/FDB/";
+    host::Options.LastKeyTime = door::SecondsOfDay();
+    host::Options.TimeLimitEnd = host::Options.LastKeyTime + 3600;
+    host::Config = host::ListerConfig{};
+    host::Config.ScreenFile = Root() + "/ZOVUVARA.BBS";
+    host::Config.DisplayEndCredits = false;
+    host::IgnoreList.clear();
+    host::HostUser = host::HostUserRecord{};
+    host::HostUser.Name = "Ada Lindqvist";
+    host::HostUser.Security = 20;
+    host::HostUser.LastCallDate = "12-05-26";
+    host::Host = host::HostRecords{};
+    host::Host.ExitInfo.assign(host::kExitInfoSize, 0);
+    host::Host.ExitInfoPath = "EXITINFO.BBS";
+    host::Tags = host::TagListState{};
     ScreenLength(24);
 
     filebase::AreaLists.Areas.clear();
@@ -176,15 +176,15 @@ void BrowseTest::TearDown() {
 }
 
 void BrowseTest::ScreenLength(uint16_t rows) {
-    app::HostUser.ScreenLength = rows;
-    app::Options.ListLines = static_cast<int16_t>(app::CallerScreenLength() - 2);
+    host::HostUser.ScreenLength = rows;
+    host::Options.ListLines = static_cast<int16_t>(host::CallerScreenLength() - 2);
 }
 
 void BrowseTest::SearchKind(char kind) {
-    app::Options.NewFilesSearch = kind == 'N';
-    app::Options.FileNameSearch = kind == 'S';
-    app::Options.KeywordSearch = kind == 'K';
-    app::Options.SearchActive = kind != 0;
+    host::Options.NewFilesSearch = kind == 'N';
+    host::Options.FileNameSearch = kind == 'S';
+    host::Options.KeywordSearch = kind == 'K';
+    host::Options.SearchActive = kind != 0;
 }
 
 void BrowseTest::AddArea(uint16_t number, const std::string& name,

@@ -2,9 +2,6 @@
 
 #include <sstream>
 
-#include "app/config.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/key_bar.h"
 #include "browse/key_reader.h"
@@ -13,6 +10,9 @@
 #include "browse/scanner.h"
 #include "browse/title_line.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/screen.h"
 #include "tests/unit/browse/browse_fixture.h"
 
@@ -274,7 +274,7 @@ TEST_F(Browser, RestartWhileBrowsingGoesBackToTheFirstPage) {
 TEST_F(Browser, RestartInASearchAsksAgain) {
     WriteFile("ZOVUVARA.BBS", "\x15&2 File name screen\r\n");
     SearchKind('S');
-    app::Options.NoScopeQuestion = true;
+    host::Options.NoScopeQuestion = true;
     browse::Search.NamePattern = "F*.*";
     ScreenLength(10);
     AddArea(1, "A", FilesWithLines({1, 1}));
@@ -365,13 +365,13 @@ TEST_F(Browser, KeysWithoutMeaningDoNothing) {
 TEST_F(Browser, KeyBarCountsTaggedFiles) {
     ScreenLength(10);
     AddArea(1, "A", FilesWithLines({1}));
-    app::Tags.TaggedCount = 3;
-    app::Tags.TaggedBytes = 2049;
+    host::Tags.TaggedCount = 3;
+    host::Tags.TaggedBytes = 2049;
     Key("x");
     Key("q");
     Run();
     EXPECT_EQ(Page(1, 10).substr(49, 15), "   3 files 3 KB");
-    const app::Colour& s = app::Config.Status;
+    const host::Colour& s = host::Config.Status;
     EXPECT_EQ(AttrAt(53, 10), browsetest::Attr(s.hi, s.bg));
     EXPECT_EQ(AttrAt(55, 10), browsetest::Attr(s.fg, s.bg));
 }
@@ -429,9 +429,9 @@ TEST_F(Browser, TitleOfASearchFollowsTheArea) {
 namespace {
 
 TEST_F(Browser, TitlePartsInTheirColours) {
-    app::Config.TopTitle = {14, 1};
-    app::Config.TopGroup = {11, 1};
-    app::Config.TopArea = {15, 1};
+    host::Config.TopTitle = {14, 1};
+    host::Config.TopGroup = {11, 1};
+    host::Config.TopArea = {15, 1};
     AddGroup(1, "Utilities");
     AddArea(1, "Disk Tools", {}, 1);
     filebase::AreaLists.Current = filebase::AreaAt(0);
@@ -452,8 +452,8 @@ TEST_F(Browser, TitlePartsInTheirColours) {
     EXPECT_EQ(AttrAt(54, 1), browsetest::Attr(15, 1));
 
     // Without SHOWGROUP, or for an area without a group, no group part and no room kept.
-    app::Config.ShowGroup = false;
-    app::Options = app::StartOptions{};
+    host::Config.ShowGroup = false;
+    host::Options = host::StartOptions{};
     browse::DrawTitleLine();
     EXPECT_EQ(Row(1), std::string(34, ' ') + "Disk Tools");
     EXPECT_EQ(AttrAt(1, 1), browsetest::Attr(15, 1));

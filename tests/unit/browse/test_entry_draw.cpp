@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/entry_draw.h"
 #include "browse/questions.h"
@@ -12,6 +8,10 @@
 #include "browse/search_rules.h"
 #include "door/terminal.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "tests/unit/browse/browse_fixture.h"
 
 namespace {
@@ -139,12 +139,12 @@ TEST_F(EntryDrawing, CostFreeAndAvailabilityMarks) {
 TEST_F(EntryDrawing, UploaderShownAsConfigured) {
     AddArea(1, "A", {});
     const auto& area = filebase::AreaAt(0);
-    app::ApplyConfigLine("IGNORE unknown");
+    host::ApplyConfigLine("IGNORE unknown");
     FileSpec f;
     f.name = "A.ZIP";
     f.uploader = "Brom Kettering";
     EXPECT_EQ(Marks(f, area), "");  // SHOWUPLOADER is off by default
-    app::Config.ShowUploader = true;
+    host::Config.ShowUploader = true;
     EXPECT_EQ(Marks(f, area), "  Uploader: Brom Kettering");
     f.uploader = "Unknown";
     EXPECT_EQ(Marks(f, area), "");
@@ -152,7 +152,7 @@ TEST_F(EntryDrawing, UploaderShownAsConfigured) {
     EXPECT_EQ(Marks(f, area), "");
     f.uploader = "Ada Lindqvist";
     EXPECT_EQ(Marks(f, area), "  Uploader: Ada Lindqvist");
-    app::Config.SelfUpload = "  (you uploaded this file)";
+    host::Config.SelfUpload = "  (you uploaded this file)";
     EXPECT_EQ(Marks(f, area), "  (you uploaded this file)");
     f.uploader = "ada lindqvist";  // only the name exactly as the caller's
     EXPECT_EQ(Marks(f, area), "  Uploader: ada lindqvist");
@@ -168,8 +168,8 @@ TEST_F(EntryDrawing, FileLineWithEveryFieldInItsColours) {
     files[0].lines = {"First line", "Second line"};
     files[0].fileDate = browse::PackDosDateTime(1997, 3, 5, 0, 0, 0);
     AddArea(4, "Area", files);
-    app::Config.LeftMargin = 3;
-    app::Tags.Entries.push_back(app::MakeTaggedFile("NEW.ZIP", "", 0, 4, 0, 1025, 0, 0, false));
+    host::Config.LeftMargin = 3;
+    host::Tags.Entries.push_back(host::MakeTaggedFile("NEW.ZIP", "", 0, 4, 0, 1025, 0, 0, false));
     browse::ScanNextArea();
     filebase::FileEntry& e = browse::ResultList.Entries[0];
     e.IsNew = true;
@@ -178,10 +178,10 @@ TEST_F(EntryDrawing, FileLineWithEveryFieldInItsColours) {
     EXPECT_EQ(Row(2), "NEW.ZIP     \xFB    2k   5-3-97* [007]  Cost: 2");
     EXPECT_EQ(Row(3), "   First line");
     EXPECT_EQ(Row(4), "   Second line");
-    const app::ListerConfig& c = app::Config;
+    const host::ListerConfig& c = host::Config;
     struct Cell {
         int column;
-        const app::Colour& colour;
+        const host::Colour& colour;
     } cells[] = {{1, c.FileName}, {13, c.Tag},     {14, c.FileSize}, {20, c.FileDate},
                  {29, c.NewFile}, {30, c.Counter}, {37, c.Cost}};
     for (const Cell& cell : cells)
@@ -204,8 +204,8 @@ TEST_F(EntryDrawing, RowsNeverRunPastColumn79) {
     f.uploader = "Somebody_With_A_Very_Long_Name_Here";
     f.lines = {std::string(100, 'x'), "next"};
     AddArea(1, "A", {f});
-    app::Config.ShowUploader = true;
-    app::Config.LeftMargin = 2;
+    host::Config.ShowUploader = true;
+    host::Config.LeftMargin = 2;
     browse::ScanNextArea();
     door::MoveTo(1, 2);
     browse::DrawEntry(browse::ResultList.Entries[0]);
@@ -229,9 +229,9 @@ TEST_F(EntryDrawing, AreaHeadingInASearch) {
     EXPECT_EQ(Row(3), "12 - Games: Disk Tools");
     EXPECT_EQ(Row(4), std::string(22, '\xC4'));
     EXPECT_EQ(Row(5).substr(0, 6), "F1.ZIP");
-    EXPECT_EQ(AttrAt(1, 3), Attr(app::Config.Area.fg, app::Config.Area.bg));
+    EXPECT_EQ(AttrAt(1, 3), Attr(host::Config.Area.fg, host::Config.Area.bg));
 
-    app::Config.ShowGroup = false;
+    host::Config.ShowGroup = false;
     EXPECT_EQ(browse::HeadingText(filebase::AreaAt(0)), "12 - Disk Tools");
 }
 
@@ -242,13 +242,13 @@ TEST_F(EntryDrawing, HighlightAcrossLinesInTheKeywordColour) {
     f.name = "OLD.ZIP";
     f.lines = {"Old hard", "disk tools"};
     AddArea(1, "A", {f});
-    app::Options.SearchActive = false;  // no heading, for the rows below
+    host::Options.SearchActive = false;  // no heading, for the rows below
     browse::ScanNextArea();
     door::MoveTo(1, 2);
     browse::DrawEntry(browse::ResultList.Entries[0]);
     EXPECT_EQ(Row(3), "Old HARD");
     EXPECT_EQ(Row(4), "disk tools");
-    const app::Colour& text = app::Config.Text;
+    const host::Colour& text = host::Config.Text;
     uint8_t plain = Attr(text.fg, text.bg), high = Attr(text.hi, text.bg);
     EXPECT_EQ(AttrAt(4, 3), plain);
     EXPECT_EQ(AttrAt(5, 3), high);

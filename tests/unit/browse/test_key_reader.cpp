@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/key_reader.h"
 #include "browse/status_line.h"
 #include "door/call.h"
 #include "door/keys.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "tests/unit/browse/browse_fixture.h"
@@ -62,7 +62,7 @@ TEST_F(KeyReader, CallerKeysAndSequences) {
 }
 
 TEST_F(KeyReader, AvatarCursorKeysForAnAvatarCaller) {
-    app::HostUser.Attribute2 = 0x02;
+    host::HostUser.Attribute2 = 0x02;
     struct Case {
         std::string typed;
         uint8_t key;
@@ -90,12 +90,12 @@ TEST_F(KeyReader, F1SwitchesTheStatusLineAndIsNoKey) {
     Type("x");
     browse::WaitForKey(false);
     EXPECT_EQ(browse::KeyReader.LastKey, 'X');
-    EXPECT_TRUE(app::Options.StatusLineOff);
+    EXPECT_TRUE(host::Options.StatusLineOff);
 
     Local(59);
     Type("y");
     browse::WaitForKey(false);
-    EXPECT_FALSE(app::Options.StatusLineOff);
+    EXPECT_FALSE(host::Options.StatusLineOff);
     // Drawn in full again when it comes back.
     EXPECT_NE(Row(25).find("Ada Lindqvist"), std::string::npos) << Row(25);
 }
@@ -111,7 +111,7 @@ TEST_F(KeyReader, KeyMovesTheIdleStart) {
     platform::clock::AdvanceTestClock(50'000);
     Type("x");
     browse::WaitForKey(false);
-    EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
+    EXPECT_EQ(host::Options.LastKeyTime, door::SecondsOfDay());
 }
 
 // The sysop's shell holds the key read for minutes; the caller is not idle meanwhile and
@@ -125,7 +125,7 @@ TEST_F(KeyReader, ShellTimeIsNotIdleTime) {
     Type("x");
     browse::WaitForKey(false);
     EXPECT_EQ(browse::KeyReader.LastKey, 'X');
-    EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
+    EXPECT_EQ(host::Options.LastKeyTime, door::SecondsOfDay());
     Type("y");
     browse::WaitForKey(false);
     EXPECT_EQ(browse::KeyReader.LastKey, 'Y');
@@ -138,7 +138,7 @@ TEST_F(KeyReaderDeathTest, IdleCallerIsWarnedThreeTimesThenHandedBack) {
         {
             Line.endExpected = true;
             // The tag list written back shows that the hand-back ran.
-            app::Tags.Entries.push_back(app::TaggedFile{});
+            host::Tags.Entries.push_back(host::TaggedFile{});
             browse::WaitForKey(true);
         },
         ::testing::ExitedWithCode(0), "cut for inactivity");
@@ -158,7 +158,7 @@ TEST_F(KeyReader, WarningsComeAtNinetyHundredAndHundredTenSeconds) {
         }
         return n;
     };
-    int32_t start = app::Options.LastKeyTime;
+    int32_t start = host::Options.LastKeyTime;
     for (int32_t second : {89, 91, 101, 111}) {
         WaitUntil([start, second] { return door::SecondsOfDay() - start >= second; });
         Then([&] { warnings.push_back(count()); });
@@ -172,7 +172,7 @@ TEST_F(KeyReader, WarningsComeAtNinetyHundredAndHundredTenSeconds) {
 }
 
 TEST_F(KeyReaderDeathTest, LessThanTwoMinutesLeftHandsBackAtOnce) {
-    app::Options.TimeLimitEnd = door::SecondsOfDay() + 119;
+    host::Options.TimeLimitEnd = door::SecondsOfDay() + 119;
     Type("x");  // never read
     EXPECT_EXIT(
         {
@@ -184,7 +184,7 @@ TEST_F(KeyReaderDeathTest, LessThanTwoMinutesLeftHandsBackAtOnce) {
 }
 
 TEST_F(KeyReader, TwoMinutesLeftStillReadsTheKey) {
-    app::Options.TimeLimitEnd = door::SecondsOfDay() + 121;
+    host::Options.TimeLimitEnd = door::SecondsOfDay() + 121;
     Type("x");
     browse::WaitForKey(false);
     EXPECT_EQ(browse::KeyReader.LastKey, 'X');
@@ -201,7 +201,7 @@ TEST_F(KeyReader, StatusLineIsLocalOnlyAndLeavesTheCursorAndColour) {
     door::MoveTo(10, 5);
     door::CurrentAttribute() = 0x1E;
     Line.sent.clear();
-    app::Options.TimeLimitEnd = door::SecondsOfDay() + 125;
+    host::Options.TimeLimitEnd = door::SecondsOfDay() + 125;
     browse::DrawStatusLine(true);
     EXPECT_TRUE(Line.sent.empty());
     // The local screen is 25 rows, the caller's 24: the line takes row 25 as it is.
@@ -216,11 +216,11 @@ TEST_F(KeyReader, StatusLineIsLocalOnlyAndLeavesTheCursorAndColour) {
     EXPECT_EQ(door::CurrentAttribute(), 0x1E);
 
     // Only the time when not in full; a shorter time leaves nothing behind.
-    app::Options.TimeLimitEnd = door::SecondsOfDay() + 65;
+    host::Options.TimeLimitEnd = door::SecondsOfDay() + 65;
     browse::DrawStatusLine(false);
     EXPECT_EQ(Row(25).substr(70), "1: 5");
 
-    app::Options.StatusLineOff = true;
+    host::Options.StatusLineOff = true;
     platform::screen::GotoXY(1, 25);
     platform::screen::ClrEol();
     browse::DrawStatusLine(true);

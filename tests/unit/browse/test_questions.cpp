@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "browse/questions.h"
 #include "browse/search_rules.h"
 #include "door/terminal.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "tests/unit/browse/browse_fixture.h"
 
 namespace {
 
 using browsetest::Line;
-using Scope = app::Scope;
+using Scope = host::Scope;
 
 TEST(DefaultDaysBack, DaysSinceTheLastCallAlsoAcrossYears) {
     struct Case {
@@ -70,7 +70,7 @@ class Questions : public browsetest::BrowseTest {
 
 TEST_F(Questions, DaysBackAskedAgainUntilAWholeNumberFromZeroUp) {
     SearchKind('N');
-    app::Options.NoScopeQuestion = true;
+    host::Options.NoScopeQuestion = true;
     std::vector<std::string> screens;
     Type("x");
     Type("\r");
@@ -90,12 +90,12 @@ TEST_F(Questions, DaysBackAskedAgainUntilAWholeNumberFromZeroUp) {
     EXPECT_NE(screens[1].find("Search for how many days back: 7\n"), std::string::npos)
         << screens[1];
     EXPECT_FALSE(browse::Search.CurrentAreaOnly);
-    EXPECT_FALSE(app::Options.LimitToGroup);
+    EXPECT_FALSE(host::Options.LimitToGroup);
 }
 
 TEST_F(Questions, FileNameAndKeywordAnswers) {
     SearchKind('S');
-    app::Options.PresetScope = Scope::Group;
+    host::Options.PresetScope = Scope::Group;
     Type("g");
     Type("a");
     Type("m");
@@ -106,10 +106,10 @@ TEST_F(Questions, FileNameAndKeywordAnswers) {
     EXPECT_EQ(browse::Search.NamePattern, "GAME?.*");
     EXPECT_EQ(Row(3).substr(0, 43), "Search for file name (Wild cards allowed): ");
     EXPECT_EQ(Row(3).substr(43), "GAME?");
-    EXPECT_TRUE(app::Options.LimitToGroup);
+    EXPECT_TRUE(host::Options.LimitToGroup);
 
     SearchKind('K');
-    app::Options.PresetScope = Scope::CurrentArea;
+    host::Options.PresetScope = Scope::CurrentArea;
     Type(
         "\x1b"
         "d");  // Escape and a letter gives the letter as typed
@@ -121,7 +121,7 @@ TEST_F(Questions, FileNameAndKeywordAnswers) {
     EXPECT_EQ(browse::Search.Keyword, "DISK");
     EXPECT_EQ(Row(3).substr(49), "dISK");
     EXPECT_TRUE(browse::Search.CurrentAreaOnly);
-    EXPECT_FALSE(app::Options.LimitToGroup);
+    EXPECT_FALSE(host::Options.LimitToGroup);
 }
 
 TEST_F(Questions, ScopeQuestionKeys) {
@@ -143,12 +143,12 @@ TEST_F(Questions, ScopeQuestionKeys) {
     for (const Case& c : cases) {
         Line.sent.clear();
         door::ClearScreen();
-        app::Options.GroupOptionGiven = c.groupOption;
-        app::Options.DefaultScope = c.defaultScope;
+        host::Options.GroupOptionGiven = c.groupOption;
+        host::Options.DefaultScope = c.defaultScope;
         for (char k : c.keys) Type(std::string(1, k));
         browse::AskScope(11);
         EXPECT_EQ(browse::Search.CurrentAreaOnly, c.current) << c.keys;
-        EXPECT_EQ(app::Options.LimitToGroup, c.group) << c.keys;
+        EXPECT_EQ(host::Options.LimitToGroup, c.group) << c.keys;
         size_t bells = 0;
         for (char ch : Line.sent) bells += ch == '\a';
         EXPECT_EQ(bells, c.bells) << c.keys;
@@ -157,18 +157,18 @@ TEST_F(Questions, ScopeQuestionKeys) {
         EXPECT_EQ(row.find("[A] All file areas?") != std::string::npos, !c.groupOption) << row;
     }
     // The letters in the prompt's highlight colour.
-    const app::Colour& prompt = app::Config.Prompt;
+    const host::Colour& prompt = host::Config.Prompt;
     EXPECT_EQ(AttrAt(13, 11), browsetest::Attr(prompt.hi, prompt.bg));
     EXPECT_EQ(AttrAt(12, 11), browsetest::Attr(prompt.fg, prompt.bg));
 }
 
 TEST_F(Questions, NoScopeQuestionSearchesEverything) {
-    app::Options.NoScopeQuestion = true;
-    app::Options.PresetScope = Scope::CurrentArea;
-    app::Options.LimitToGroup = true;
+    host::Options.NoScopeQuestion = true;
+    host::Options.PresetScope = Scope::CurrentArea;
+    host::Options.LimitToGroup = true;
     browse::AskScope(11);
     EXPECT_FALSE(browse::Search.CurrentAreaOnly);
-    EXPECT_FALSE(app::Options.LimitToGroup);
+    EXPECT_FALSE(host::Options.LimitToGroup);
     EXPECT_EQ(Row(11), "");
 }
 

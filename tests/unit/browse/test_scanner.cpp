@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/config.h"
-#include "app/start_options.h"
 #include "browse/questions.h"
 #include "browse/result_list.h"
 #include "browse/scanner.h"
@@ -9,6 +7,8 @@
 #include "exec/arena.h"
 #include "filebase/areas.h"
 #include "filebase/database.h"
+#include "host/config.h"
+#include "host/start_options.h"
 #include "platform/screen.h"
 #include "tests/unit/browse/browse_fixture.h"
 
@@ -54,7 +54,7 @@ TEST_F(Scanner, BrowsingTakesEveryListedRecord) {
     EXPECT_EQ(Row(24).substr(2, 34), " Processing (S to stop): Utilities");
     EXPECT_EQ(platform::screen::WhereX(), 5);
     EXPECT_EQ(platform::screen::WhereY(), 7);
-    const app::Colour& status = app::Config.Status;
+    const host::Colour& status = host::Config.Status;
     EXPECT_EQ(AttrAt(28, 24), browsetest::Attr(status.hi, status.bg));
     EXPECT_EQ(AttrAt(4, 24), browsetest::Attr(status.fg, status.bg));
     // The spinner sits in column 2.

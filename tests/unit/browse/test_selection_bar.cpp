@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/key_reader.h"
 #include "browse/result_list.h"
 #include "browse/selection_bar.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "tests/unit/browse/browse_fixture.h"
 
 namespace {
@@ -37,12 +37,12 @@ class SelectionBar : public browsetest::BrowseTest {
   protected:
     void SetUp() override {
         BrowseTest::SetUp();
-        app::Options.TaggingAllowed = true;
-        app::Limits = app::Allowances{};
-        app::Limits.DownloadLimitK = 1000;
-        app::Limits.DayDownloadLimitK = 1000;
+        host::Options.TaggingAllowed = true;
+        host::Limits = host::Allowances{};
+        host::Limits.DownloadLimitK = 1000;
+        host::Limits.DayDownloadLimitK = 1000;
         // Apart from the file names, so that the highlight can be told from them.
-        app::Config.Selector = app::Colour{15, 2};
+        host::Config.Selector = host::Colour{15, 2};
     }
     // Each key read on its own, as a caller types them.
     void Keys(const std::string& keys) {
@@ -56,7 +56,7 @@ class SelectionBar : public browsetest::BrowseTest {
         Then([this] { bottoms.push_back(Row(kBottom)); });
     }
     static std::string HighlightedNames() {
-        const app::Colour& s = app::Config.Selector;
+        const host::Colour& s = host::Config.Selector;
         std::string names;
         for (int row = 2; row < kBottom; ++row)
             if (AttrAt(1, row) == browsetest::Attr(s.fg, s.bg)) names += Row(row).substr(0, 6);
@@ -103,7 +103,7 @@ TEST_F(SelectionBar, CursorKeysMoveOverCommentsAndStopAtThePageEnds) {
 
 TEST_F(SelectionBar, KeyLineOfTheBarAndTheCountersAfterTheFirstTag) {
     AddArea(1, "Files", {File("F1.ZIP", 1500), File("F2.ZIP", 700)});
-    const app::Colour& s = app::Config.Status;
+    const host::Colour& s = host::Config.Status;
     const uint8_t key = browsetest::Attr(s.hi, s.bg);
     const uint8_t text = browsetest::Attr(s.fg, s.bg);
     std::vector<uint8_t> attrs;
@@ -125,7 +125,7 @@ TEST_F(SelectionBar, KeyLineOfTheBarAndTheCountersAfterTheFirstTag) {
     EXPECT_EQ(bottoms[1].substr(45), "  1 files 2 KB");
     EXPECT_EQ(bottoms[2].substr(45), "  2 files 3 KB");
     EXPECT_EQ(attrs, (std::vector<uint8_t>{key, text, text, text, key, text, key, text, text}));
-    EXPECT_EQ(app::Tags.TaggedCount, 2);
+    EXPECT_EQ(host::Tags.TaggedCount, 2);
 }
 
 // Enter tags and moves on; a refusal and an untag leave the highlight where it is; the last
@@ -149,8 +149,8 @@ TEST_F(SelectionBar, HighlightAfterTagRefusalAndUntag) {
     Keys("qq");
     Run();
     EXPECT_EQ(highlighted, (std::vector<std::string>{"F2.ZIP", "F2.ZIP", "F1.ZIP", "F3.ZIP"}));
-    ASSERT_EQ(app::Tags.Entries.size(), 1u);
-    EXPECT_EQ(app::TagName(app::Tags.Entries[0]), "F3.ZIP");
+    ASSERT_EQ(host::Tags.Entries.size(), 1u);
+    EXPECT_EQ(host::TagName(host::Tags.Entries[0]), "F3.ZIP");
     EXPECT_EQ(browse::KeyReader.LastKey, 'Q');
 }
 
@@ -166,12 +166,12 @@ TEST_F(SelectionBar, PageOfCommentsOnlyGivesTheKeyBarBackWithoutReadingAKey) {
 }
 
 TEST_F(SelectionBar, TagKeyDoesNothingWhenTaggingIsNotAllowed) {
-    app::Options.TaggingAllowed = false;
+    host::Options.TaggingAllowed = false;
     AddArea(1, "Files", {File("F1.ZIP")});
     Keys("xt\rq");
     Run();
     EXPECT_EQ(Line.sent.find("ENTER/SPACE"), std::string::npos);
-    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_TRUE(host::Tags.Entries.empty());
 }
 
 // View mode closes after one action and the page is drawn again; Q closes it without one.
@@ -193,7 +193,7 @@ TEST_F(SelectionBar, ViewModeClosesAfterOneViewAndThePageComesAgain) {
     EXPECT_EQ(highlighted, (std::vector<std::string>{"F1.ZIP"}));
     ASSERT_EQ(bottoms.size(), 1u);
     EXPECT_EQ(bottoms[0].substr(0, 6), "Help  ");
-    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_TRUE(host::Tags.Entries.empty());
 }
 
 }  // namespace

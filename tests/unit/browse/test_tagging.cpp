@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "browse/browser.h"
 #include "browse/key_reader.h"
 #include "browse/result_list.h"
 #include "browse/tagging.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "tests/unit/browse/browse_fixture.h"
 
 namespace {
@@ -28,11 +28,11 @@ class Tagging : public browsetest::BrowseTest {
   protected:
     void SetUp() override {
         BrowseTest::SetUp();
-        app::Limits = app::Allowances{};
-        app::Limits.DayDownloadLimitK = 1000;
-        app::Limits.DownloadLimitK = 1000;
-        app::HostUser.Credit = 0;
-        app::HostUser.PendingCredit = 0;
+        host::Limits = host::Allowances{};
+        host::Limits.DayDownloadLimitK = 1000;
+        host::Limits.DownloadLimitK = 1000;
+        host::HostUser.Credit = 0;
+        host::HostUser.PendingCredit = 0;
     }
     // The area's files in the result list, each on its own row from row 2 on.
     void Prepare() {
@@ -47,10 +47,10 @@ class Tagging : public browsetest::BrowseTest {
     // Tags of earlier files, as a tag list read at start-up leaves them.
     static void AlreadyTagged(int32_t count, int32_t bytes, int32_t freeCount = 0,
                               int32_t freeBytes = 0) {
-        app::Tags.TaggedCount = count;
-        app::Tags.TaggedBytes = bytes;
-        app::Tags.FreeTaggedCount = freeCount;
-        app::Tags.FreeTaggedBytes = freeBytes;
+        host::Tags.TaggedCount = count;
+        host::Tags.TaggedBytes = bytes;
+        host::Tags.FreeTaggedCount = freeCount;
+        host::Tags.FreeTaggedBytes = freeBytes;
     }
     // Toggles the file; a message line, if any, is captured and acknowledged.
     bool ToggleSeeing(int32_t index, std::string& bottom) {
@@ -141,25 +141,25 @@ TEST_F(Tagging, EachLimitRefusesWithItsMessageAndLeavesNothing) {
         AddArea(1, "Files", {c.file});
         Prepare();
         AlreadyTagged(c.taggedCount, c.taggedBytes, c.freeCount, c.freeBytes);
-        app::Limits.FileRatioApplies = c.ratioApplies;
-        app::Limits.FileRatioLeft = c.ratioLeft;
-        app::Limits.DownloadLimitK = c.limitK;
-        app::Limits.DayDownloadLimitK = c.dayLimitK;
-        app::HostUser.Credit = c.credit;
-        app::HostUser.PendingCredit = c.pending;
+        host::Limits.FileRatioApplies = c.ratioApplies;
+        host::Limits.FileRatioLeft = c.ratioLeft;
+        host::Limits.DownloadLimitK = c.limitK;
+        host::Limits.DayDownloadLimitK = c.dayLimitK;
+        host::HostUser.Credit = c.credit;
+        host::HostUser.PendingCredit = c.pending;
         std::string bottom;
         bool tagged = ToggleSeeing(0, bottom);
         EXPECT_EQ(tagged, c.expected == Refusal::None) << c.what;
         if (c.expected != Refusal::None) {
             EXPECT_EQ(bottom, browse::RefusalText(c.expected)) << c.what;
             EXPECT_NE(Line.sent.find('\a'), std::string::npos) << c.what;
-            EXPECT_EQ(app::Tags.TaggedCount, c.taggedCount) << c.what;
-            EXPECT_EQ(app::Tags.TaggedBytes, c.taggedBytes) << c.what;
-            EXPECT_TRUE(app::Tags.Entries.empty()) << c.what;
+            EXPECT_EQ(host::Tags.TaggedCount, c.taggedCount) << c.what;
+            EXPECT_EQ(host::Tags.TaggedBytes, c.taggedBytes) << c.what;
+            EXPECT_TRUE(host::Tags.Entries.empty()) << c.what;
             EXPECT_EQ(Mark(2), ' ') << c.what;
         } else {
-            EXPECT_EQ(app::Tags.TaggedCount, c.taggedCount + 1) << c.what;
-            EXPECT_EQ(app::Tags.TaggedBytes, c.taggedBytes + c.file.size) << c.what;
+            EXPECT_EQ(host::Tags.TaggedCount, c.taggedCount + 1) << c.what;
+            EXPECT_EQ(host::Tags.TaggedBytes, c.taggedBytes + c.file.size) << c.what;
             EXPECT_EQ(Mark(2), kCheck) << c.what;
         }
         TearDown();
@@ -183,16 +183,16 @@ TEST_F(Tagging, FreeFilesSkipEveryLimit) {
         AddArea(7, "Files", {File("FREE.ZIP", 500000, c.fileAttributes, 50)}, 0, c.areaAttributes);
         Prepare();
         AlreadyTagged(3, 90000);
-        app::Limits.FileRatioApplies = true;
-        app::Limits.FileRatioLeft = 0;
-        app::Limits.DownloadLimitK = 10;
-        app::Limits.DayDownloadLimitK = 10;
+        host::Limits.FileRatioApplies = true;
+        host::Limits.FileRatioLeft = 0;
+        host::Limits.DownloadLimitK = 10;
+        host::Limits.DayDownloadLimitK = 10;
         EXPECT_TRUE(Toggle(0)) << c.what;
-        EXPECT_EQ(app::Tags.FreeTaggedCount, 1) << c.what;
-        EXPECT_EQ(app::Tags.FreeTaggedBytes, 500000) << c.what;
-        ASSERT_EQ(app::Tags.Entries.size(), 1u) << c.what;
-        EXPECT_TRUE(app::TagIsFree(app::Tags.Entries[0])) << c.what;
-        EXPECT_EQ(app::Tags.TaggedCost, 50) << c.what;
+        EXPECT_EQ(host::Tags.FreeTaggedCount, 1) << c.what;
+        EXPECT_EQ(host::Tags.FreeTaggedBytes, 500000) << c.what;
+        ASSERT_EQ(host::Tags.Entries.size(), 1u) << c.what;
+        EXPECT_TRUE(host::TagIsFree(host::Tags.Entries[0])) << c.what;
+        EXPECT_EQ(host::Tags.TaggedCost, 50) << c.what;
         TearDown();
     }
 }
@@ -200,11 +200,11 @@ TEST_F(Tagging, FreeFilesSkipEveryLimit) {
 TEST_F(Tagging, NoLimitsTagsWhatTheLimitsWouldRefuse) {
     AddArea(1, "Files", {File("GONE.ZIP", 900000, 0x08, 100)});
     Prepare();
-    app::Options.NoLimits = true;
-    app::Limits.FileRatioApplies = true;
-    app::Limits.DownloadLimitK = 0;
+    host::Options.NoLimits = true;
+    host::Limits.FileRatioApplies = true;
+    host::Limits.DownloadLimitK = 0;
     EXPECT_TRUE(Toggle(0));
-    EXPECT_EQ(app::Tags.TaggedCount, 1);
+    EXPECT_EQ(host::Tags.TaggedCount, 1);
 }
 
 TEST_F(Tagging, AreaWithoutDownloadAccessIgnoresTheKeySilently) {
@@ -212,7 +212,7 @@ TEST_F(Tagging, AreaWithoutDownloadAccessIgnoresTheKeySilently) {
     Prepare();
     std::string before = Line.sent;
     EXPECT_FALSE(Toggle(0));
-    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_TRUE(host::Tags.Entries.empty());
     EXPECT_EQ(Line.sent.find('\a', before.size()), std::string::npos);
 }
 
@@ -222,21 +222,21 @@ TEST_F(Tagging, TagEntryCarriesTheFileAreaPositionAndCost) {
     f.password = "Secret";
     AddArea(12, "Files", {File("A.ZIP", 1), f}, 0, 3, 7);
     Prepare();
-    app::HostUser.Credit = 100;
+    host::HostUser.Credit = 100;
     Type("secret\r");
     EXPECT_TRUE(Toggle(1));
-    ASSERT_EQ(app::Tags.Entries.size(), 1u);
-    const app::TaggedFile& tag = app::Tags.Entries[0];
-    EXPECT_EQ(app::TagName(tag), "B.ZIP");
-    EXPECT_EQ(app::TagPassword(tag), "Secret");
-    EXPECT_EQ(app::TagArea(tag), 12);
-    EXPECT_EQ(app::TagPosition(tag), 1);
-    EXPECT_EQ(app::TagSize(tag), 4321);
-    EXPECT_EQ(app::TagDosTime(tag), 0x5A6B1234u);
-    EXPECT_EQ(app::TagCost(tag), 7);  // the area's default cost
-    EXPECT_TRUE(app::TagAreaFlag(tag));
-    EXPECT_FALSE(app::TagIsFree(tag));
-    EXPECT_EQ(app::Tags.TaggedCost, 7);
+    ASSERT_EQ(host::Tags.Entries.size(), 1u);
+    const host::TaggedFile& tag = host::Tags.Entries[0];
+    EXPECT_EQ(host::TagName(tag), "B.ZIP");
+    EXPECT_EQ(host::TagPassword(tag), "Secret");
+    EXPECT_EQ(host::TagArea(tag), 12);
+    EXPECT_EQ(host::TagPosition(tag), 1);
+    EXPECT_EQ(host::TagSize(tag), 4321);
+    EXPECT_EQ(host::TagDosTime(tag), 0x5A6B1234u);
+    EXPECT_EQ(host::TagCost(tag), 7);  // the area's default cost
+    EXPECT_TRUE(host::TagAreaFlag(tag));
+    EXPECT_FALSE(host::TagIsFree(tag));
+    EXPECT_EQ(host::Tags.TaggedCost, 7);
 }
 
 TEST_F(Tagging, RightPasswordInAnyCaseTagsWithoutScrollingTheScreen) {
@@ -269,37 +269,37 @@ TEST_F(Tagging, WrongPasswordIsRefusedBeforeAnyLimit) {
     EXPECT_FALSE(Toggle(0));
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(RowOfScreen(screens[0], kBottom), std::string(30, ' ') + "Incorrect password!");
-    const app::Colour& s = app::Config.Status;
+    const host::Colour& s = host::Config.Status;
     EXPECT_EQ(AttrAt(31, kBottom), browsetest::Attr(s.hi, s.bg));
-    EXPECT_TRUE(app::Tags.Entries.empty());
-    EXPECT_EQ(app::Tags.TaggedCount, 0);
+    EXPECT_TRUE(host::Tags.Entries.empty());
+    EXPECT_EQ(host::Tags.TaggedCount, 0);
     EXPECT_EQ(Mark(2), ' ');
 }
 
 TEST_F(Tagging, UntagTakesBackEveryCounterOfTheFile) {
     AddArea(1, "Files", {File("PAID.ZIP", 3000, 0, 4), File("FREE.ZIP", 5000, 0x04)});
     Prepare();
-    app::HostUser.Credit = 10;
+    host::HostUser.Credit = 10;
     ASSERT_TRUE(Toggle(0));
     ASSERT_TRUE(Toggle(1));
-    EXPECT_EQ(app::Tags.TaggedCount, 2);
-    EXPECT_EQ(app::Tags.TaggedCost, 4);
+    EXPECT_EQ(host::Tags.TaggedCount, 2);
+    EXPECT_EQ(host::Tags.TaggedCost, 4);
 
     EXPECT_FALSE(Toggle(1));
-    EXPECT_EQ(app::Tags.TaggedCount, 1);
-    EXPECT_EQ(app::Tags.TaggedBytes, 3000);
-    EXPECT_EQ(app::Tags.FreeTaggedCount, 0);
-    EXPECT_EQ(app::Tags.FreeTaggedBytes, 0);
+    EXPECT_EQ(host::Tags.TaggedCount, 1);
+    EXPECT_EQ(host::Tags.TaggedBytes, 3000);
+    EXPECT_EQ(host::Tags.FreeTaggedCount, 0);
+    EXPECT_EQ(host::Tags.FreeTaggedBytes, 0);
     EXPECT_EQ(Mark(3), ' ');
 
     // The counters on the bottom row go with the last tag.
     browse::DrawKeyBar();
     EXPECT_NE(Row(kBottom).find("1 files 3 KB"), std::string::npos);
     EXPECT_FALSE(Toggle(0));
-    EXPECT_EQ(app::Tags.TaggedCount, 0);
-    EXPECT_EQ(app::Tags.TaggedBytes, 0);
-    EXPECT_EQ(app::Tags.TaggedCost, 0);
-    EXPECT_TRUE(app::Tags.Entries.empty());
+    EXPECT_EQ(host::Tags.TaggedCount, 0);
+    EXPECT_EQ(host::Tags.TaggedBytes, 0);
+    EXPECT_EQ(host::Tags.TaggedCost, 0);
+    EXPECT_TRUE(host::Tags.Entries.empty());
     EXPECT_EQ(Row(kBottom).find("files"), std::string::npos);
 }
 
@@ -307,21 +307,21 @@ TEST_F(Tagging, UntagTakesBackEveryCounterOfTheFile) {
 TEST_F(Tagging, UntagOfAnEarlierTagNeverMakesTheCostWrapRound) {
     AddArea(1, "Files", {File("OLD.ZIP", 100, 0, 30)});
     Prepare();
-    app::InsertTag(app::MakeTaggedFile("OLD.ZIP", "", 0, 1, 0, 100, 0, 30, false));
+    host::InsertTag(host::MakeTaggedFile("OLD.ZIP", "", 0, 1, 0, 100, 0, 30, false));
     AlreadyTagged(1, 100);
     EXPECT_FALSE(Toggle(0));
-    EXPECT_EQ(app::Tags.TaggedCost, 0);
-    app::HostUser.Credit = 30;
+    EXPECT_EQ(host::Tags.TaggedCost, 0);
+    host::HostUser.Credit = 30;
     EXPECT_TRUE(Toggle(0));
 }
 
 TEST_F(Tagging, CostOfThisCallStopsAtItsTopInsteadOfWrappingRound) {
     AddArea(1, "Files", {File("DEAR.ZIP", 10, 0, 100)});
     Prepare();
-    app::Options.NoLimits = true;
-    app::Tags.TaggedCost = 65500;
+    host::Options.NoLimits = true;
+    host::Tags.TaggedCost = 65500;
     EXPECT_TRUE(Toggle(0));
-    EXPECT_EQ(app::Tags.TaggedCost, 65535);
+    EXPECT_EQ(host::Tags.TaggedCost, 65535);
 }
 
 TEST(ViewerParameters, FileNameTakesTheFirstAt) {

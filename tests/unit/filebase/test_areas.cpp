@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/area_scope.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
+#include "filebase/area_scope.h"
 #include "filebase/areas.h"
 #include "filebase/database.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "platform/exit.h"
 #include "tests/unit/filebase/filebase_fixtures.h"
 #include "tests/unit/support.h"
@@ -33,7 +33,7 @@ class Areas : public testsupport::TempDirTest {
     void SetUp() override {
         TempDirTest::SetUp();
         testsupport::ResetScreenAndClock();
-        app::Options = app::StartOptions{};
+        host::Options = host::StartOptions{};
         filebase::AreaLists = filebase::AreaState{};
         caller_.Security = 20;
         caller_.Flags = {0x05, 0x00, 0x00, 0x80};  // A1, A3 and D8
@@ -201,20 +201,20 @@ TEST_F(Areas, TaggingFollowsTheSingleAreasDownloadAccess) {
     Area open, closed;
     closed.download = Level(50);
     WriteAreas({open, closed});
-    app::HostUser = app::HostUserRecord{};
-    app::HostUser.Security = 20;
+    host::HostUser = host::HostUserRecord{};
+    host::HostUser.Security = 20;
     for (auto [area, tagging] : {std::pair{1, true}, {2, false}}) {
-        app::Options.TaggingAllowed = true;
-        app::Options.StartArea = static_cast<uint16_t>(area);
-        ASSERT_TRUE(app::LoadAreasForCall(false));
-        EXPECT_EQ(app::Options.TaggingAllowed, tagging) << area;
+        host::Options.TaggingAllowed = true;
+        host::Options.StartArea = static_cast<uint16_t>(area);
+        ASSERT_TRUE(filebase::LoadAreasForCall(false));
+        EXPECT_EQ(host::Options.TaggingAllowed, tagging) << area;
     }
     // A search over all areas leaves tagging to each area's own access.
-    app::Options.SearchActive = app::Options.KeywordSearch = true;
-    app::Options.TaggingAllowed = true;
-    ASSERT_TRUE(app::LoadAreasForCall(false));
+    host::Options.SearchActive = host::Options.KeywordSearch = true;
+    host::Options.TaggingAllowed = true;
+    ASSERT_TRUE(filebase::LoadAreasForCall(false));
     EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 2}));
-    EXPECT_TRUE(app::Options.TaggingAllowed);
+    EXPECT_TRUE(host::Options.TaggingAllowed);
     EXPECT_FALSE(filebase::AreaAt(1).MayDownload);
 }
 

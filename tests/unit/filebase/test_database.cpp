@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/start_options.h"
 #include "filebase/areas.h"
 #include "filebase/database.h"
+#include "host/start_options.h"
 #include "tests/unit/filebase/filebase_fixtures.h"
 #include "tests/unit/support.h"
 
@@ -17,10 +17,10 @@ class Database : public testsupport::TempDirTest {
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        app::Options = app::StartOptions{};
+        host::Options = host::StartOptions{};
         filebase::AreaLists = filebase::AreaState{};
         SetEnv("ZOVUVARA_DRIVE_C", Root().c_str());
-        app::Options.FileBaseDirectory = "C:\\BBS\\FDB\\";
+        host::Options.FileBaseDirectory = "C:\\BBS\\FDB\\";
     }
     filebase::DescriptionText Read(const std::string& bytes, int64_t offset) {
         WriteFile("D.TXT", bytes);
@@ -153,7 +153,7 @@ TEST_F(Database, HeaderRecordsFieldByFieldAcrossReads) {
     WriteFile("BBS/FDB/HDR/FDB4.HDR", file + std::string(100, '\x01'));
 
     filebase::HeaderFile header;
-    ASSERT_TRUE(filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, 4));
+    ASSERT_TRUE(filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, 4));
     util::Bytes raw;
     std::vector<filebase::FileRecord> records;
     while (filebase::NextFileRecord(header, raw))
@@ -174,7 +174,7 @@ TEST_F(Database, HeaderRecordsFieldByFieldAcrossReads) {
     EXPECT_TRUE(filebase::MakeFileEntry(records[150], 0, false, false).IsComment);
     EXPECT_FALSE(filebase::MakeFileEntry(records[149], 0, false, false).IsComment);
 
-    EXPECT_FALSE(filebase::OpenHeaderFile(header, app::Options.FileBaseDirectory, 5));
+    EXPECT_FALSE(filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, 5));
 }
 
 TEST_F(Database, FileNames) {

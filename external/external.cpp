@@ -1,25 +1,24 @@
-#include "app/external.h"
+#include "external/external.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/show_error.h"
-#include "app/start_options.h"
-#include "browse/status_line.h"
 #include "door/call.h"
 #include "door/keys.h"
 #include "door/terminal.h"
 #include "exec/arena.h"
 #include "exec/swap.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/show_error.h"
+#include "host/start_options.h"
 #include "platform/env.h"
 #include "util/binary.h"
 #include "util/text.h"
 
-namespace app {
+namespace external {
 
 namespace {
 // Where the commands are kept until they are first prepared.
@@ -41,12 +40,12 @@ std::string Number(int64_t value) {
 
 std::string CurrentAreaDirectory() {
     for (const filebase::FileArea& area : filebase::AreaLists.Areas)
-        if (area.AreaNumber == HostUser.CurrentFileArea) return area.Record.Directory;
+        if (area.AreaNumber == host::HostUser.CurrentFileArea) return area.Record.Directory;
     return "";
 }
 
 std::string Replacement(char letter, MacroFlags& flags) {
-    std::string name = HostUser.Name;
+    std::string name = host::HostUser.Name;
     switch (std::toupper(static_cast<unsigned char>(letter))) {
         case '!':
             flags.giveBack = true;
@@ -64,21 +63,21 @@ std::string Replacement(char letter, MacroFlags& flags) {
             util::NextWord(name);
             return name;
         case 'G':
-            return (HostUser.Attribute & kAnsiGraphics) ? "1" : "0";
+            return (host::HostUser.Attribute & kAnsiGraphics) ? "1" : "0";
         case 'N':
             return Number(door::Call.node);
         case 'P':
             return Number(door::Call.port);
         case 'R':
-            return Host.ExitInfo.size() >= kExitInfoMacroR + 2
-                       ? Number(util::GetS16(Host.ExitInfo, kExitInfoMacroR))
+            return host::Host.ExitInfo.size() >= kExitInfoMacroR + 2
+                       ? Number(util::GetS16(host::Host.ExitInfo, kExitInfoMacroR))
                        : "0";
         case 'T':
-            return Number((int64_t{Options.TimeLimitEnd} - door::SecondsOfDay()) / 60);
+            return Number((int64_t{host::Options.TimeLimitEnd} - door::SecondsOfDay()) / 60);
         case '0':
             return CurrentAreaDirectory();
         case '1':
-            return Number(HostUser.Offset953);
+            return Number(host::HostUser.Offset953);
         case '*':
             return "*";
         default:
@@ -115,15 +114,15 @@ PreparedCommand SplitCommand(const std::string& line) {
 }
 
 void GiveBackTime(int32_t start) {
-    Options.TimeLimitEnd += door::SecondsOfDay() - start;
+    host::Options.TimeLimitEnd += door::SecondsOfDay() - start;
 }
 
 void RunExternal(const PreparedCommand& command, std::string_view errorText) {
     if (!exec::SwapInit(exec::ArenaTop(), kSwapFileName)) {
-        ShowError("Unable to allocate swap space", 0);
+        host::ShowError("Unable to allocate swap space", 0);
         return;
     }
-    SetColours(14, 0);
+    host::SetColours(14, 0);
     door::ClearScreen();
     door::WriteLine("Loading, please wait...");
     int32_t start = door::SecondsOfDay();
@@ -134,10 +133,11 @@ void RunExternal(const PreparedCommand& command, std::string_view errorText) {
     uint16_t result = exec::SwapExec(command.program, command.parameters);
     exec::SetChildStreams(-1, -1);
     // The caller's keys went to the program meanwhile: the idle time starts again now.
-    Options.LastKeyTime = door::SecondsOfDay();
+    host::Options.LastKeyTime = door::SecondsOfDay();
     if (command.flags.giveBack) GiveBackTime(start);
     if (result != 0)
-        ShowError(std::string(errorText) + std::to_string(static_cast<int16_t>(result)) + ".", 0);
+        host::ShowError(std::string(errorText) + std::to_string(static_cast<int16_t>(result)) + ".",
+                        0);
     exec::SwapShutdown();
 }
 
@@ -163,8 +163,9 @@ void PrepareExternalCommands() {
         exec::ArenaScope inArena;
         External = new ExternalCommands;
     }
-    Store(External->archiver, HostCfg.ArchiverCommand);
-    Store(External->chat, util::IsBlank(Config.Chatter) ? HostCfg.ChatCommand : Config.Chatter);
+    Store(External->archiver, host::HostCfg.ArchiverCommand);
+    Store(External->chat,
+          util::IsBlank(host::Config.Chatter) ? host::HostCfg.ChatCommand : host::Config.Chatter);
 }
 
 PreparedCommand ArchiverCommand() {
@@ -178,19 +179,17 @@ PreparedCommand ChatCommand() {
 void RunChatProgram() {
     PreparedCommand chat = ChatCommand();
     if (!util::IsBlank(chat.program)) RunExternal(chat, "Chatter returned error ");
-    browse::DrawStatusLine(true);
 }
 
 bool RunSysopProgram(int n) {
-    if (n < 1 || n > static_cast<int>(HostCfg.SysopCommands.size())) return false;
-    std::string line = HostCfg.SysopCommands[n - 1];
+    if (n < 1 || n > static_cast<int>(host::HostCfg.SysopCommands.size())) return false;
+    std::string line = host::HostCfg.SysopCommands[n - 1];
     if (util::IsBlank(line)) return false;
     MacroFlags flags = ExpandMacros(line, kSysopCommandCapacity);
     PreparedCommand command = SplitCommand(line);
     command.flags = flags;
     RunExternal(command, "Program returned error ");
-    browse::DrawStatusLine(true);
     return true;
 }
 
-}  // namespace app
+}  // namespace external

@@ -11,7 +11,7 @@
 
 #include "util/binary.h"
 
-namespace app {
+namespace host {
 
 constexpr size_t kTaggedFileSize = 50;
 constexpr size_t kBbsTagRecordSize = 101;
@@ -74,4 +74,4 @@ std::string BbsTagFilePath(int node);
 // write-failure code before anything else is changed. Returns; the caller ends the program.
 void HandBack();
 
-}  // namespace app
+}  // namespace host

@@ -1,7 +1,7 @@
 // Exit codes that tell the host how the call ended.
 #pragma once
 
-namespace app {
+namespace host {
 
 enum ExitCode : int {
     kExitNormal = 0,          // every ordinary end, also the idle cut and the sysop's keys
@@ -11,4 +11,4 @@ enum ExitCode : int {
     kExitWriteFailure = 101,  // a file could not be created or written
 };
 
-}  // namespace app
+}  // namespace host

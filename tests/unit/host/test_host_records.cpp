@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "door/call.h"
 #include "door/terminal.h"
+#include "filebase/area_scope.h"
 #include "filebase/areas.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "platform/exit.h"
-#include "tests/unit/app/host_fixtures.h"
+#include "tests/unit/host/host_fixtures.h"
 #include "tests/unit/support.h"
 
 namespace {
@@ -25,9 +26,9 @@ class HostRecords : public testsupport::TempDirTest {
     void SetUp() override {
         TempDirTest::SetUp();
         testsupport::ResetScreenAndClock();
-        app::Options = app::StartOptions{};
-        app::HostCfg = app::HostConfig{};
-        app::Host = app::HostRecords{};
+        host::Options = host::StartOptions{};
+        host::HostCfg = host::HostConfig{};
+        host::Host = host::HostRecords{};
         door::Call = door::CallInfo{};
         door::Terminal.emulation = door::Emulation::Ansi;
         filebase::AreaLists = filebase::AreaState{};
@@ -35,8 +36,8 @@ class HostRecords : public testsupport::TempDirTest {
     }
     void UseUser(const User& user) {
         std::string rec = hostfix::ExitInfo(user);
-        app::Host.ExitInfo.assign(rec.begin(), rec.end());
-        app::DecodeUserRecord(app::Host.ExitInfo);
+        host::Host.ExitInfo.assign(rec.begin(), rec.end());
+        host::DecodeUserRecord(host::Host.ExitInfo);
     }
 };
 
@@ -53,26 +54,26 @@ TEST_F(HostRecords, UserRecordFieldsComeFromTheirOffsets) {
     u.attribute2 = 0x02;
     u.fileArea = 517;
     UseUser(u);
-    EXPECT_EQ(app::HostUser.Name, "Brom Kettering");
-    EXPECT_EQ(app::HostUser.LastCallDate, "12-05-26");
-    EXPECT_EQ(app::HostUser.Security, 321);
-    EXPECT_EQ(app::HostUser.Flags[0], 0x81);
-    EXPECT_EQ(app::HostUser.Uploads, 70000);
-    EXPECT_EQ(app::HostUser.DownloadK, -5);
-    EXPECT_EQ(app::HostUser.CurrentFileArea, 517);
-    EXPECT_TRUE(app::UsesAnsi());
-    EXPECT_TRUE(app::UsesAvatar());
-    ASSERT_EQ(app::HostUser.Raw.size(), 1016u);
+    EXPECT_EQ(host::HostUser.Name, "Brom Kettering");
+    EXPECT_EQ(host::HostUser.LastCallDate, "12-05-26");
+    EXPECT_EQ(host::HostUser.Security, 321);
+    EXPECT_EQ(host::HostUser.Flags[0], 0x81);
+    EXPECT_EQ(host::HostUser.Uploads, 70000);
+    EXPECT_EQ(host::HostUser.DownloadK, -5);
+    EXPECT_EQ(host::HostUser.CurrentFileArea, 517);
+    EXPECT_TRUE(host::UsesAnsi());
+    EXPECT_TRUE(host::UsesAvatar());
+    ASSERT_EQ(host::HostUser.Raw.size(), 1016u);
 
-    app::TakeStartAreaFromUser();
-    EXPECT_EQ(app::Options.StartArea, 517);
-    app::Options.StartArea = 9;
-    app::TakeStartAreaFromUser();
-    EXPECT_EQ(app::Options.StartArea, 9);
+    host::TakeStartAreaFromUser();
+    EXPECT_EQ(host::Options.StartArea, 517);
+    host::Options.StartArea = 9;
+    host::TakeStartAreaFromUser();
+    EXPECT_EQ(host::Options.StartArea, 9);
 
-    app::ApplyCallerTerminal();
+    host::ApplyCallerTerminal();
     EXPECT_EQ(door::Terminal.emulation, door::Emulation::Avatar);
-    EXPECT_EQ(app::Options.ListLines, 41);
+    EXPECT_EQ(host::Options.ListLines, 41);
 }
 
 TEST_F(HostRecords, ScreenLengthNeverLeavesTheListWithoutRows) {
@@ -80,8 +81,8 @@ TEST_F(HostRecords, ScreenLengthNeverLeavesTheListWithoutRows) {
         User u;
         u.screenLength = static_cast<uint16_t>(stored);
         UseUser(u);
-        app::ApplyCallerTerminal();
-        EXPECT_EQ(app::Options.ListLines, lines) << "stored " << stored;
+        host::ApplyCallerTerminal();
+        EXPECT_EQ(host::Options.ListLines, lines) << "stored " << stored;
     }
 }
 
@@ -90,14 +91,14 @@ TEST_F(HostRecords, ConfigRaFields) {
     hostfix::PokeText(rec, 1552 + 61 * 9, "C:\\UTIL\\TEN.EXE");
     hostfix::PokeText(rec, 2822, "C:\\UTIL\\CHAT.EXE *N");
     hostfix::PokeText(rec, 5228, "C:\\UTIL\\VIEW.EXE @");
-    app::DecodeConfigRa(util::Bytes(rec.begin(), rec.end()));
-    EXPECT_EQ(app::HostCfg.SystemLogPath, "C:\\BBS\\LOGS\\RA.LOG");
-    EXPECT_EQ(app::HostCfg.UserDoesDirectory, "C:\\BBS\\SEMA\\");
-    EXPECT_EQ(app::HostCfg.SysopCommands[9], "C:\\UTIL\\TEN.EXE");
-    EXPECT_EQ(app::HostCfg.SysopCommands[0], "");
-    EXPECT_EQ(app::HostCfg.ChatCommand, "C:\\UTIL\\CHAT.EXE *N");
-    EXPECT_EQ(app::HostCfg.ArchiverCommand, "C:\\UTIL\\VIEW.EXE @");
-    EXPECT_EQ(app::Options.FileBaseDirectory, "C:\\BBS\\FDB\\");
+    host::DecodeConfigRa(util::Bytes(rec.begin(), rec.end()));
+    EXPECT_EQ(host::HostCfg.SystemLogPath, "C:\\BBS\\LOGS\\RA.LOG");
+    EXPECT_EQ(host::HostCfg.UserDoesDirectory, "C:\\BBS\\SEMA\\");
+    EXPECT_EQ(host::HostCfg.SysopCommands[9], "C:\\UTIL\\TEN.EXE");
+    EXPECT_EQ(host::HostCfg.SysopCommands[0], "");
+    EXPECT_EQ(host::HostCfg.ChatCommand, "C:\\UTIL\\CHAT.EXE *N");
+    EXPECT_EQ(host::HostCfg.ArchiverCommand, "C:\\UTIL\\VIEW.EXE @");
+    EXPECT_EQ(host::Options.FileBaseDirectory, "C:\\BBS\\FDB\\");
 }
 
 struct LimitCase {
@@ -131,11 +132,11 @@ TEST_F(HostRecords, LimitsFromTheRecordOfTheCallersLevel) {
         WriteFile("LIMITS.RA", hostfix::LimitsRecord(10, 9, 9) +
                                    hostfix::LimitsRecord(20, c.fileRatio, c.kRatio) +
                                    hostfix::LimitsRecord(20, 1, 1));
-        app::ComputeLimits();
-        EXPECT_EQ(app::Limits.FileRatioApplies, c.applies) << c.what;
-        EXPECT_EQ(app::Limits.FileRatioLeft, c.left) << c.what;
-        EXPECT_EQ(app::Limits.DownloadLimitK, c.limit) << c.what;
-        EXPECT_EQ(app::Limits.DayDownloadLimitK, c.dayLimit) << c.what;
+        host::ComputeLimits();
+        EXPECT_EQ(host::Limits.FileRatioApplies, c.applies) << c.what;
+        EXPECT_EQ(host::Limits.FileRatioLeft, c.left) << c.what;
+        EXPECT_EQ(host::Limits.DownloadLimitK, c.limit) << c.what;
+        EXPECT_EQ(host::Limits.DayDownloadLimitK, c.dayLimit) << c.what;
     }
 }
 
@@ -144,31 +145,31 @@ TEST_F(HostRecords, LimitsWithoutARecordOrFileAreTheDaysLimit) {
     u.uploads = 4;
     u.dayLimitK = 321;
     UseUser(u);
-    app::ComputeLimits();  // no LIMITS.RA at all
-    EXPECT_FALSE(app::Limits.FileRatioApplies);
-    EXPECT_EQ(app::Limits.DownloadLimitK, 321);
+    host::ComputeLimits();  // no LIMITS.RA at all
+    EXPECT_FALSE(host::Limits.FileRatioApplies);
+    EXPECT_EQ(host::Limits.DownloadLimitK, 321);
 
     // In the host directory, no record for level 20, and a cut record at the end.
     WriteFile("ra/LIMITS.RA", hostfix::LimitsRecord(10, 5, 5) + std::string(40, '\x14'));
-    app::Options.HostDirectory = Root() + "/ra/";
-    app::ComputeLimits();
-    EXPECT_FALSE(app::Limits.FileRatioApplies);
-    EXPECT_EQ(app::Limits.DownloadLimitK, 321);
+    host::Options.HostDirectory = Root() + "/ra/";
+    host::ComputeLimits();
+    EXPECT_FALSE(host::Limits.FileRatioApplies);
+    EXPECT_EQ(host::Limits.DownloadLimitK, 321);
 
     WriteFile("ra/LIMITS.RA", hostfix::LimitsRecord(20, 5, 0));
-    app::ComputeLimits();
-    EXPECT_TRUE(app::Limits.FileRatioApplies);
-    EXPECT_EQ(app::Limits.FileRatioLeft, 20);
+    host::ComputeLimits();
+    EXPECT_TRUE(host::Limits.FileRatioApplies);
+    EXPECT_EQ(host::Limits.FileRatioLeft, 20);
 }
 
 TEST_F(HostRecords, ActivityTextNamesTheFirstSearchOrTheArea) {
-    EXPECT_EQ(app::ActivityText("Utilities"), "Browsing \"Utilities\" with Velt Lister");
-    app::Options.KeywordSearch = true;
-    EXPECT_EQ(app::ActivityText("x"), "Searching for file keyword with Velt Lister");
-    app::Options.FileNameSearch = true;
-    EXPECT_EQ(app::ActivityText("x"), "Searching for file name with Velt Lister");
-    app::Options.NewFilesSearch = true;
-    EXPECT_EQ(app::ActivityText("x"), "Searching for new files with Velt Lister");
+    EXPECT_EQ(host::ActivityText("Utilities"), "Browsing \"Utilities\" with Velt Lister");
+    host::Options.KeywordSearch = true;
+    EXPECT_EQ(host::ActivityText("x"), "Searching for file keyword with Velt Lister");
+    host::Options.FileNameSearch = true;
+    EXPECT_EQ(host::ActivityText("x"), "Searching for file name with Velt Lister");
+    host::Options.NewFilesSearch = true;
+    EXPECT_EQ(host::ActivityText("x"), "Searching for new files with Velt Lister");
 }
 
 TEST_F(HostRecords, SystemLogLines) {
@@ -190,7 +191,8 @@ TEST_F(HostRecords, SystemLogLines) {
          "> 09-Sep 1:1 VELT1234 Searching for file keyword"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::SystemLogLine(c.activity, c.day, c.month, c.hour, c.minute, c.node), c.line);
+        EXPECT_EQ(host::SystemLogLine(c.activity, c.day, c.month, c.hour, c.minute, c.node),
+                  c.line);
 }
 
 TEST_F(HostRecords, ActivityGoesToUserDoesAndTheLog) {
@@ -198,10 +200,10 @@ TEST_F(HostRecords, ActivityGoesToUserDoesAndTheLog) {
     MakeDir("BBS/SEMA");
     WriteFile("BBS/LOGS/RA.LOG", "earlier line\r\n");
     std::string config = hostfix::ConfigRa("C:\\BBS\\LOGS\\RA.LOG", "C:\\BBS\\SEMA");
-    app::DecodeConfigRa(util::Bytes(config.begin(), config.end()));
-    app::Options.NewFilesSearch = app::Options.SearchActive = true;
+    host::DecodeConfigRa(util::Bytes(config.begin(), config.end()));
+    host::Options.NewFilesSearch = host::Options.SearchActive = true;
     door::Call.node = 7;
-    app::WriteActivity();
+    filebase::WriteActivityForCall();
     EXPECT_EQ(ReadFile("BBS/SEMA/USERDOES.7"), "Searching for new files with Velt Lister\r\n");
     // The test clock stands at 12 December 2026, 10:00.
     EXPECT_EQ(ReadFile("BBS/LOGS/RA.LOG"),
@@ -209,12 +211,12 @@ TEST_F(HostRecords, ActivityGoesToUserDoesAndTheLog) {
 }
 
 TEST_F(HostRecords, BrowsingNamesTheAreaAndABlankLogPathWritesNoLog) {
-    app::Options.HostDirectory = Root() + "/";
+    host::Options.HostDirectory = Root() + "/";
     filebase::FileArea area;
     area.Record.Name = "Utilities";
     filebase::AreaLists.Areas.push_back(area);
     door::Call.node = 12;
-    app::WriteActivity();
+    filebase::WriteActivityForCall();
     EXPECT_EQ(ReadFile("USERDOES.12"), "Browsing \"Utilities\" with Velt Lister\r\n");
 }
 
@@ -222,12 +224,12 @@ TEST_F(HostRecords, EndOfCallChangesOnlyTheRemainingTime) {
     std::string original = hostfix::ExitInfo(User{});
     WriteFile("node/EXITINFO.BBS", original);
     WriteFile("USERDOES.3", "x\r\n");
-    app::Options.DropDirectory = "node/";
-    app::Options.HostDirectory = Root() + "/";
-    app::ReadExitInfo();
+    host::Options.DropDirectory = "node/";
+    host::Options.HostDirectory = Root() + "/";
+    host::ReadExitInfo();
     door::Call.node = 3;
-    app::Options.TimeLimitEnd = 10 * 3600 + 1234;  // the test clock reads 10:00:00
-    app::EndOfCall();
+    host::Options.TimeLimitEnd = 10 * 3600 + 1234;  // the test clock reads 10:00:00
+    host::EndOfCall();
 
     std::string written = ReadFile("node/EXITINFO.BBS");
     ASSERT_EQ(written.size(), 2363u);
@@ -238,8 +240,8 @@ TEST_F(HostRecords, EndOfCallChangesOnlyTheRemainingTime) {
     EXPECT_FALSE(Exists("USERDOES.3"));
 
     // Time already used up gives no time back.
-    app::Options.TimeLimitEnd = 10 * 3600 - 5;
-    app::EndOfCall();
+    host::Options.TimeLimitEnd = 10 * 3600 - 5;
+    host::EndOfCall();
     EXPECT_EQ(hostfix::Peek16(ReadFile("node/EXITINFO.BBS"), 1293), 0);
 }
 
@@ -249,7 +251,7 @@ TEST_F(HostRecordsDeathTest, ShortExitInfoIsAReadFailureThatChangesNothing) {
     EXPECT_EXIT(
         {
             platform::exitpath::RegisterStep(PrintScreen);
-            app::ReadExitInfo();
+            host::ReadExitInfo();
         },
         ::testing::ExitedWithCode(100), "Cannot read EXITINFO.BBS");
     EXPECT_EQ(ReadFile("EXITINFO.BBS"), cut);

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/tag_list.h"
 #include "door/call.h"
-#include "tests/unit/app/host_fixtures.h"
+#include "host/config.h"
+#include "host/tag_list.h"
+#include "tests/unit/host/host_fixtures.h"
 #include "tests/unit/support.h"
 
 namespace {
@@ -25,8 +25,8 @@ std::string BbsTagFile(const std::vector<std::string>& names) {
 
 std::vector<std::pair<uint16_t, std::string>> Listed() {
     std::vector<std::pair<uint16_t, std::string>> out;
-    for (const app::TaggedFile& t : app::Tags.Entries)
-        out.emplace_back(app::TagArea(t), app::TagName(t));
+    for (const host::TaggedFile& t : host::Tags.Entries)
+        out.emplace_back(host::TagArea(t), host::TagName(t));
     return out;
 }
 
@@ -34,8 +34,8 @@ class TagList : public testsupport::TempDirTest {
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        app::Config = app::ListerConfig{};
-        app::Tags = app::TagListState{};
+        host::Config = host::ListerConfig{};
+        host::Tags = host::TagListState{};
         door::Call = door::CallInfo{};
         door::Call.node = 2;
     }
@@ -47,51 +47,51 @@ TEST_F(TagList, LoadsSortedWithoutDuplicatesAndCountsWhatItKeeps) {
                                 hostfix::TagRecord("ZED.ZIP", 4, 5000) +  // again: dropped
                                 hostfix::TagRecord("LAST.ZIP", 2, 300, 0x44) +
                                 std::string(20, '\x01'));  // a cut record at the end
-    app::LoadTagList();
+    host::LoadTagList();
     using P = std::pair<uint16_t, std::string>;
     EXPECT_EQ(Listed(), (std::vector<P>{{2, "LAST.ZIP"}, {4, "ALPHA.ZIP"}, {4, "ZED.ZIP"}}));
-    EXPECT_EQ(app::Tags.TaggedCount, 3);
-    EXPECT_EQ(app::Tags.TaggedBytes, 3300);
-    EXPECT_EQ(app::Tags.FreeTaggedCount, 2);
-    EXPECT_EQ(app::Tags.FreeTaggedBytes, 2300);
-    EXPECT_EQ(app::Tags.TaggedCost, 0);
+    EXPECT_EQ(host::Tags.TaggedCount, 3);
+    EXPECT_EQ(host::Tags.TaggedBytes, 3300);
+    EXPECT_EQ(host::Tags.FreeTaggedCount, 2);
+    EXPECT_EQ(host::Tags.FreeTaggedBytes, 2300);
+    EXPECT_EQ(host::Tags.TaggedCost, 0);
     // Entries stay exactly as read: the first ZED.ZIP, its undefined bytes included.
     size_t at = 0;
-    ASSERT_TRUE(app::IsTagged(4, "ZED.ZIP", &at));
+    ASSERT_TRUE(host::IsTagged(4, "ZED.ZIP", &at));
     std::string first = hostfix::TagRecord("ZED.ZIP", 4, 1000);
-    EXPECT_EQ(app::Tags.Entries[at].Record, util::Bytes(first.begin(), first.end()));
+    EXPECT_EQ(host::Tags.Entries[at].Record, util::Bytes(first.begin(), first.end()));
 }
 
 TEST_F(TagList, WithDispDirOnlyNamesInTheSecondTagFileAreKept) {
-    app::Config.DispDirGiven = true;
-    app::Config.DispDir = "disp/";
+    host::Config.DispDirGiven = true;
+    host::Config.DispDir = "disp/";
     WriteFile("TAGLIST.RA", hostfix::TagRecord("PROG.ZIP", 1, 100) +
                                 hostfix::TagRecord("prog2.zip", 1, 200) +
                                 hostfix::TagRecord("OTHER.ZIP", 3, 400, 0x04));
     WriteFile("disp/BBSTAGFL.2",
               BbsTagFile({"PROG.ZIP", "PROG2.ZIP", "OTHER.ZIP"}) + std::string(50, 'x'));
-    app::LoadTagList();
+    host::LoadTagList();
     using P = std::pair<uint16_t, std::string>;
     // prog2.zip differs in case from PROG2.ZIP: dropped, and not counted.
     EXPECT_EQ(Listed(), (std::vector<P>{{1, "PROG.ZIP"}, {3, "OTHER.ZIP"}}));
-    EXPECT_EQ(app::Tags.TaggedCount, 2);
-    EXPECT_EQ(app::Tags.TaggedBytes, 500);
-    EXPECT_EQ(app::Tags.FreeTaggedCount, 1);
-    EXPECT_EQ(app::Tags.FreeTaggedBytes, 400);
+    EXPECT_EQ(host::Tags.TaggedCount, 2);
+    EXPECT_EQ(host::Tags.TaggedBytes, 500);
+    EXPECT_EQ(host::Tags.FreeTaggedCount, 1);
+    EXPECT_EQ(host::Tags.FreeTaggedBytes, 400);
 }
 
 TEST_F(TagList, WithDispDirAndNoSecondTagFileEveryTagIsDropped) {
-    app::Config.DispDirGiven = true;
+    host::Config.DispDirGiven = true;
     WriteFile("TAGLIST.RA", hostfix::TagRecord("PROG.ZIP", 1, 100));
-    app::LoadTagList();
-    EXPECT_TRUE(app::Tags.Entries.empty());
-    EXPECT_EQ(app::Tags.TaggedCount, 0);
-    EXPECT_EQ(app::Tags.TaggedBytes, 0);
+    host::LoadTagList();
+    EXPECT_TRUE(host::Tags.Entries.empty());
+    EXPECT_EQ(host::Tags.TaggedCount, 0);
+    EXPECT_EQ(host::Tags.TaggedBytes, 0);
 }
 
 TEST_F(TagList, OrderIsAreaThenNameBytes) {
     auto tag = [](const char* name, uint16_t area) {
-        return app::MakeTaggedFile(name, "", 0, area, 0, 1, 0, 0, false);
+        return host::MakeTaggedFile(name, "", 0, area, 0, 1, 0, 0, false);
     };
     for (auto [name, area] : std::vector<std::pair<const char*, uint16_t>>{{"ABC.ZIP", 40000},
                                                                            {"ABCD.ZIP", 2},
@@ -99,8 +99,8 @@ TEST_F(TagList, OrderIsAreaThenNameBytes) {
                                                                            {"abc", 2},
                                                                            {"\x81X.ZIP", 2},
                                                                            {"ZZZ", 1}})
-        EXPECT_TRUE(app::InsertTag(tag(name, area)));
-    EXPECT_FALSE(app::InsertTag(tag("ABC", 2)));
+        EXPECT_TRUE(host::InsertTag(tag(name, area)));
+    EXPECT_FALSE(host::InsertTag(tag("ABC", 2)));
     using P = std::pair<uint16_t, std::string>;
     EXPECT_EQ(Listed(), (std::vector<P>{{1, "ZZZ"},
                                         {2, "ABC"},
@@ -112,27 +112,27 @@ TEST_F(TagList, OrderIsAreaThenNameBytes) {
 
 TEST_F(TagList, IsTaggedFindsAnyEntryOfAHundredAndOnlyInItsArea) {
     for (int i = 0; i < 100; ++i)
-        app::InsertTag(app::MakeTaggedFile("F" + std::to_string(i) + ".ZIP", "", 0,
-                                           static_cast<uint16_t>(i % 7), 0, i, 0, 0, false));
+        host::InsertTag(host::MakeTaggedFile("F" + std::to_string(i) + ".ZIP", "", 0,
+                                             static_cast<uint16_t>(i % 7), 0, i, 0, 0, false));
     for (int i = 0; i < 100; ++i) {
         size_t at = 999;
         std::string name = "F" + std::to_string(i) + ".ZIP";
-        ASSERT_TRUE(app::IsTagged(static_cast<uint16_t>(i % 7), name, &at)) << name;
-        EXPECT_EQ(app::TagName(app::Tags.Entries[at]), name);
-        EXPECT_FALSE(app::IsTagged(static_cast<uint16_t>(i % 7 + 1), name));
-        EXPECT_FALSE(app::IsTagged(static_cast<uint16_t>(i % 7), "f" + name.substr(1)));
+        ASSERT_TRUE(host::IsTagged(static_cast<uint16_t>(i % 7), name, &at)) << name;
+        EXPECT_EQ(host::TagName(host::Tags.Entries[at]), name);
+        EXPECT_FALSE(host::IsTagged(static_cast<uint16_t>(i % 7 + 1), name));
+        EXPECT_FALSE(host::IsTagged(static_cast<uint16_t>(i % 7), "f" + name.substr(1)));
     }
-    EXPECT_EQ(app::Tags.Entries.size(), 100u);
+    EXPECT_EQ(host::Tags.Entries.size(), 100u);
     size_t at = 0;
-    ASSERT_TRUE(app::IsTagged(3, "F3.ZIP", &at));
-    app::RemoveTagAt(at);
-    EXPECT_FALSE(app::IsTagged(3, "F3.ZIP"));
-    EXPECT_EQ(app::Tags.Entries.size(), 99u);
+    ASSERT_TRUE(host::IsTagged(3, "F3.ZIP", &at));
+    host::RemoveTagAt(at);
+    EXPECT_FALSE(host::IsTagged(3, "F3.ZIP"));
+    EXPECT_EQ(host::Tags.Entries.size(), 99u);
 }
 
 TEST_F(TagList, NewEntryLayout) {
-    app::TaggedFile t =
-        app::MakeTaggedFile("NEW.ZIP", "SESAME", 0x44, 513, 70, 123456, 0x2A654321, 7, true);
+    host::TaggedFile t =
+        host::MakeTaggedFile("NEW.ZIP", "SESAME", 0x44, 513, 70, 123456, 0x2A654321, 7, true);
     std::string rec(t.Record.begin(), t.Record.end());
     ASSERT_EQ(rec.size(), 50u);
     EXPECT_EQ(rec.substr(0, 8), std::string("\x07NEW.ZIP"));
@@ -140,13 +140,13 @@ TEST_F(TagList, NewEntryLayout) {
     EXPECT_EQ(static_cast<uint8_t>(rec[29]), 0x44);
     EXPECT_EQ(hostfix::Peek16(rec, 30), 513);
     EXPECT_EQ(hostfix::Peek16(rec, 32), 70);
-    EXPECT_EQ(app::TagSize(t), 123456);
+    EXPECT_EQ(host::TagSize(t), 123456);
     EXPECT_EQ(hostfix::Peek16(rec, 38), 0x4321);
     EXPECT_EQ(hostfix::Peek16(rec, 40), 0x2A65);
-    EXPECT_EQ(app::TagCost(t), 7);
+    EXPECT_EQ(host::TagCost(t), 7);
     EXPECT_EQ(rec[46], 1);
     EXPECT_EQ(rec.substr(47), std::string(3, '\0'));
-    EXPECT_TRUE(app::TagIsFree(t));
+    EXPECT_TRUE(host::TagIsFree(t));
 }
 
 }  // namespace

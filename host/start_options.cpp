@@ -1,11 +1,11 @@
-#include "app/start_options.h"
+#include "host/start_options.h"
 
 #include <unistd.h>
 
-#include "app/show_error.h"
+#include "host/show_error.h"
 #include "util/text.h"
 
-namespace app {
+namespace host {
 
 StartOptions Options;
 
@@ -104,4 +104,4 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-}  // namespace app
+}  // namespace host

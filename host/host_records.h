@@ -10,7 +10,7 @@
 
 #include "util/binary.h"
 
-namespace app {
+namespace host {
 
 constexpr size_t kConfigRaSize = 6331;
 constexpr size_t kExitInfoSize = 2363;
@@ -102,12 +102,13 @@ std::string SystemLogLine(std::string_view activity, int day, int month, int hou
 // USERDOES. and the node number, in CONFIG.RA's directory or HostDirectory.
 std::string UserDoesPath(int node);
 
-// Builds the activity text, writes USERDOES.node and appends the system log line.
+// Builds the activity text (areaName: the area browsed, empty in a search), writes
+// USERDOES.node and appends the system log line.
 // Failures are not reported.
-void WriteActivity();
+void WriteActivity(std::string_view areaName);
 
 // The end of the call: the remaining time into EXITINFO.BBS (written whole, in one step)
 // and USERDOES.node deleted. Failures are not reported.
 void EndOfCall();
 
-}  // namespace app
+}  // namespace host

@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 
-#include "app/config.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
-#include "app/tag_list.h"
 #include "door/call.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
+#include "host/tag_list.h"
 #include "platform/dosfs.h"
-#include "tests/unit/app/host_fixtures.h"
+#include "tests/unit/host/host_fixtures.h"
 #include "tests/unit/support.h"
 
 namespace {
@@ -25,19 +25,19 @@ class HandBack : public testsupport::TempDirTest {
         TempDirTest::SetUp();
         testsupport::ResetScreenAndClock();
         platform::dosfs::SetRecordMode(platform::dosfs::RecordMode::ReadShared);
-        app::Config = app::ListerConfig{};
-        app::Config.DisplayEndCredits = false;
-        app::Options = app::StartOptions{};
-        app::Options.HostDirectory = Root() + "/";
-        app::Options.TimeLimitEnd = 10 * 3600 + 600;
-        app::Tags = app::TagListState{};
-        app::HostCfg = app::HostConfig{};
+        host::Config = host::ListerConfig{};
+        host::Config.DisplayEndCredits = false;
+        host::Options = host::StartOptions{};
+        host::Options.HostDirectory = Root() + "/";
+        host::Options.TimeLimitEnd = 10 * 3600 + 600;
+        host::Tags = host::TagListState{};
+        host::HostCfg = host::HostConfig{};
         door::Call = door::CallInfo{};
         door::Call.node = 4;
         exitInfo_ = hostfix::ExitInfo(hostfix::User{});
         WriteFile("EXITINFO.BBS", exitInfo_);
         WriteFile("USERDOES.4", "Browsing\r\n");
-        app::ReadExitInfo();
+        host::ReadExitInfo();
     }
 
     std::set<std::string> Names() {
@@ -48,20 +48,20 @@ class HandBack : public testsupport::TempDirTest {
     }
 
     void Tag(const std::string& record) {
-        app::TaggedFile t;
+        host::TaggedFile t;
         t.Record.assign(record.begin(), record.end());
-        app::InsertTag(t);
+        host::InsertTag(t);
     }
 
     std::string exitInfo_;
 };
 
 TEST_F(HandBack, WritesTheSortedTagListBothTagFilesAndTheTime) {
-    app::Config.DispDirGiven = true;
-    app::Config.DispAuto = true;
+    host::Config.DispDirGiven = true;
+    host::Config.DispAuto = true;
     MakeDir("disp");
-    app::Config.DispDir = "disp/";
-    app::HostUser.Name = "Ada Lindqvist";
+    host::Config.DispDir = "disp/";
+    host::HostUser.Name = "Ada Lindqvist";
     std::string b = hostfix::TagRecord("B.ZIP", 7, 10);
     std::string a = hostfix::TagRecord("A.ZIP", 7, 20);
     std::string c = hostfix::TagRecord("C.ZIP", 2, 30);
@@ -69,7 +69,7 @@ TEST_F(HandBack, WritesTheSortedTagListBothTagFilesAndTheTime) {
     Tag(a);
     Tag(c);
     WriteFile("TAGLIST.RA", "old");
-    app::HandBack();
+    host::HandBack();
 
     EXPECT_EQ(ReadFile("TAGLIST.RA"), c + a + b);
     std::string second = ReadFile("disp/BBSTAGFL.4");
@@ -100,28 +100,28 @@ TEST_F(HandBack, WritesTheSortedTagListBothTagFilesAndTheTime) {
 }
 
 TEST_F(HandBack, AnEmptyListDeletesBothTagFiles) {
-    app::Config.DispDirGiven = true;
+    host::Config.DispDirGiven = true;
     WriteFile("TAGLIST.RA", hostfix::TagRecord("OLD.ZIP", 1, 1));
     WriteFile("BBSTAGFL.4", std::string(202, '\0'));
-    app::HandBack();
+    host::HandBack();
     EXPECT_FALSE(Exists("TAGLIST.RA"));
     EXPECT_FALSE(Exists("BBSTAGFL.4"));
     EXPECT_EQ(hostfix::Peek16(ReadFile("EXITINFO.BBS"), 1293), 600);
 }
 
 TEST_F(HandBack, ASecondTagFileThatCannotBeCreatedIsSkipped) {
-    app::Config.DispDirGiven = true;
-    app::Config.DispDir = "missing/";
+    host::Config.DispDirGiven = true;
+    host::Config.DispDir = "missing/";
     Tag(hostfix::TagRecord("A.ZIP", 1, 1));
-    app::HandBack();
+    host::HandBack();
     EXPECT_EQ(ReadFile("TAGLIST.RA"), hostfix::TagRecord("A.ZIP", 1, 1));
 }
 
 TEST_F(HandBack, ShowsTheEndScreen) {
-    app::Config.DisplayEndCredits = true;
+    host::Config.DisplayEndCredits = true;
     WriteFile("ZOVUVARA.BBS", "\x15&4 help\r\n\x15&5 Goodbye from the file list\r\n");
-    app::Config.ScreenFile = "ZOVUVARA.BBS";
-    app::HandBack();
+    host::Config.ScreenFile = "ZOVUVARA.BBS";
+    host::HandBack();
     std::string screen = testsupport::ScreenText();
     EXPECT_NE(screen.find("Goodbye from the file list"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("help"), std::string::npos) << screen;
@@ -131,7 +131,7 @@ TEST_F(HandBack, ShowsTheEndScreen) {
 // root) ends the program with the write-failure code and leaves the host's files as they
 // were: the old tag list and EXITINFO.BBS byte for byte, and no temporary files.
 TEST_F(HandBack, AFailedWriteLeavesTheOldFilesWhole) {
-    app::Config.DispDirGiven = true;
+    host::Config.DispDirGiven = true;
     std::string oldTags = hostfix::TagRecord("OLD.ZIP", 1, 1);
     std::string oldSecond = std::string(101, '\x33') + std::string(101, '\x44');
     WriteFile("TAGLIST.RA", oldTags);
@@ -145,7 +145,7 @@ TEST_F(HandBack, AFailedWriteLeavesTheOldFilesWhole) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {120, 120};
         setrlimit(RLIMIT_FSIZE, &limit);
-        app::HandBack();
+        host::HandBack();
         _exit(0);
     }
     int status = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace host {
 
 enum class Scope { None, CurrentArea, Group, All };
 
@@ -51,4 +51,4 @@ std::string BuildSearchDirectories(const std::string& ownDirectoryVariable,
 // The directory of the running program, with its separator.
 std::string ProgramDirectory();
 
-}  // namespace app
+}  // namespace host

@@ -1,15 +1,15 @@
 // The orderly end of a call: everything the host gets back from the lister.
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/host_records.h"
-#include "app/show_error.h"
-#include "app/tag_list.h"
 #include "door/call.h"
 #include "door/display_file.h"
+#include "host/config.h"
+#include "host/exit_codes.h"
+#include "host/host_records.h"
+#include "host/show_error.h"
+#include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 
-namespace app {
+namespace host {
 
 namespace {
 
@@ -76,4 +76,4 @@ void HandBack() {
     }
 }
 
-}  // namespace app
+}  // namespace host

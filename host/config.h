@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/start_options.h"
+#include "host/start_options.h"
 
-namespace app {
+namespace host {
 
 struct Colour {
     uint8_t fg = 0;
@@ -75,4 +75,4 @@ void SetColours(uint8_t fg, uint8_t bg);
 void SetBackground(uint8_t bg);
 void SetForeground(uint8_t fg);
 
-}  // namespace app
+}  // namespace host

@@ -1,20 +1,19 @@
-#include "app/host_records.h"
+#include "host/host_records.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/exit_codes.h"
-#include "app/host_files.h"
-#include "app/show_error.h"
-#include "app/start_options.h"
 #include "door/call.h"
 #include "door/terminal.h"
-#include "filebase/areas.h"
+#include "host/exit_codes.h"
+#include "host/host_files.h"
+#include "host/show_error.h"
+#include "host/start_options.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "util/text.h"
 
-namespace app {
+namespace host {
 
 HostRecords Host;
 HostConfig HostCfg;
@@ -204,10 +203,7 @@ std::string UserDoesPath(int node) {
     return dir + "USERDOES." + std::to_string(node);
 }
 
-void WriteActivity() {
-    std::string areaName;
-    if (!Options.SearchActive && !filebase::AreaLists.Areas.empty())
-        areaName = filebase::AreaAt(0).Record.Name;
+void WriteActivity(std::string_view areaName) {
     std::string text = ActivityText(areaName);
     int node = door::Call.node;
 
@@ -239,4 +235,4 @@ void EndOfCall() {
     platform::dosfs::Delete(UserDoesPath(door::Call.node));
 }
 
-}  // namespace app
+}  // namespace host

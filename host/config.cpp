@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "host/config.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "util/colours.h"
 #include "util/text.h"
 
-namespace app {
+namespace host {
 
 ListerConfig Config;
 std::vector<std::string> IgnoreList;
@@ -139,4 +139,4 @@ void SetForeground(uint8_t fg) {
     attr = static_cast<uint8_t>((attr & 0xF0) + fg);
 }
 
-}  // namespace app
+}  // namespace host

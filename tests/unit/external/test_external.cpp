@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/external.h"
-#include "app/host_records.h"
-#include "app/start_options.h"
 #include "door/call.h"
 #include "door/terminal.h"
 #include "exec/arena.h"
 #include "exec/swap.h"
+#include "external/external.h"
 #include "filebase/areas.h"
+#include "host/config.h"
+#include "host/host_records.h"
+#include "host/start_options.h"
 #include "platform/clock.h"
 #include "platform/ems.h"
 #include "tests/unit/support.h"
@@ -38,12 +38,12 @@ class External : public testsupport::TempDirTest {
         door::Call.port = 1;
         door::Call.speed = 2400;
         door::Terminal.LocalMode = true;
-        app::HostUser = app::HostUserRecord{};
-        app::HostUser.Name = "John Smith";
-        app::HostCfg = app::HostConfig{};
-        app::Config = app::ListerConfig{};
-        app::Host.ExitInfo.assign(app::kExitInfoSize, 0);
-        app::Options.TimeLimitEnd = kTen + 600;
+        host::HostUser = host::HostUserRecord{};
+        host::HostUser.Name = "John Smith";
+        host::HostCfg = host::HostConfig{};
+        host::Config = host::ListerConfig{};
+        host::Host.ExitInfo.assign(host::kExitInfoSize, 0);
+        host::Options.TimeLimitEnd = kTen + 600;
         filebase::AreaLists = filebase::AreaState{};
         exec::Swap.diskFree = nullptr;
         // Something of the lister lies in the arena, so there is a region to swap.
@@ -55,8 +55,8 @@ class External : public testsupport::TempDirTest {
         exec::Swap.diskFree = nullptr;
         TempDirTest::TearDown();
     }
-    std::string Expanded(std::string line, size_t capacity = app::kSysopCommandCapacity) {
-        flags = app::ExpandMacros(line, capacity);
+    std::string Expanded(std::string line, size_t capacity = external::kSysopCommandCapacity) {
+        flags = external::ExpandMacros(line, capacity);
         return line;
     }
     // A program of the test that writes its arguments, one a line, into args.txt.
@@ -64,14 +64,14 @@ class External : public testsupport::TempDirTest {
         WriteFile(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
         chmod((Root() + "/" + name).c_str(), 0755);
     }
-    app::MacroFlags flags;
+    external::MacroFlags flags;
 };
 
 TEST_F(External, MacroValues) {
-    app::HostUser.Attribute = 0x08;
-    app::HostUser.Offset953 = 4711;
-    app::Host.ExitInfo[1299] = static_cast<uint8_t>(-5 & 0xFF);
-    app::Host.ExitInfo[1300] = 0xFF;
+    host::HostUser.Attribute = 0x08;
+    host::HostUser.Offset953 = 4711;
+    host::Host.ExitInfo[1299] = static_cast<uint8_t>(-5 & 0xFF);
+    host::Host.ExitInfo[1300] = 0xFF;
     struct Case {
         const char* line;
         const char* expanded;
@@ -95,7 +95,7 @@ TEST_F(External, MacroValues) {
 
 TEST_F(External, MinutesLeftDropTheFraction) {
     for (auto [left, minutes] : {std::pair{95, "1"}, std::pair{59, "0"}, std::pair{120, "2"}}) {
-        app::Options.TimeLimitEnd = kTen + left;
+        host::Options.TimeLimitEnd = kTen + left;
         EXPECT_EQ(Expanded("*T"), minutes) << left;
     }
 }
@@ -110,7 +110,7 @@ TEST_F(External, FlagsComeFromTheirMacros) {
 }
 
 TEST_F(External, StarsFromAReplacementAreMacrosAgain) {
-    app::HostUser.Name = "J*N *!";
+    host::HostUser.Name = "J*N *!";
     EXPECT_EQ(Expanded("*F"), "J2");
     EXPECT_EQ(Expanded("*L"), " ");
     EXPECT_TRUE(flags.giveBack);
@@ -121,7 +121,7 @@ TEST_F(External, AreaDirectoryOfTheCallersArea) {
     other.AreaNumber = 7;
     other.Record.Directory = "C:\\FILES\\SEVEN\\";
     filebase::AreaLists.Areas.push_back(other);
-    app::HostUser.CurrentFileArea = 3;
+    host::HostUser.CurrentFileArea = 3;
     EXPECT_EQ(Expanded("*0"), "");  // only another area is listed
     filebase::FileArea mine = other;
     mine.AreaNumber = 3;
@@ -131,13 +131,13 @@ TEST_F(External, AreaDirectoryOfTheCallersArea) {
 }
 
 TEST_F(External, LinesKeepTheirCapacity) {
-    app::HostUser.Name = std::string(35, 'n');
+    host::HostUser.Name = std::string(35, 'n');
     std::string line = std::string(70, 'a') + "*F*N";
-    EXPECT_EQ(Expanded(line, app::kShortCommandCapacity),
+    EXPECT_EQ(Expanded(line, external::kShortCommandCapacity),
               std::string(70, 'a') + std::string(9, 'n'));
     EXPECT_EQ(Expanded(line), std::string(70, 'a') + std::string(35, 'n') + "2");
     // A macro cut in two by the capacity is no macro.
-    EXPECT_EQ(Expanded(std::string(78, 'a') + "*N", app::kShortCommandCapacity),
+    EXPECT_EQ(Expanded(std::string(78, 'a') + "*N", external::kShortCommandCapacity),
               std::string(78, 'a') + "*");
 }
 
@@ -154,7 +154,7 @@ TEST_F(External, SplitCommandAtTheFirstBlank) {
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        app::PreparedCommand command = app::SplitCommand(c.line);
+        external::PreparedCommand command = external::SplitCommand(c.line);
         EXPECT_EQ(command.program, c.program) << c.line;
         EXPECT_EQ(command.parameters, c.parameters) << c.line;
     }
@@ -165,9 +165,9 @@ TEST_F(External, CallersNameNeverBecomesACommand) {
     WriteFile("x/keep", "kept");
     const char* names[] = {"John;rm -rf x", "$(touch pwned) `touch pwned2`|touch pwned3&&"};
     for (const char* name : names) {
-        app::HostUser.Name = name;
-        app::HostCfg.SysopCommands[2] = "ARGS.SH *F *L *N";
-        ASSERT_TRUE(app::RunSysopProgram(3));
+        host::HostUser.Name = name;
+        host::HostCfg.SysopCommands[2] = "ARGS.SH *F *L *N";
+        ASSERT_TRUE(external::RunSysopProgram(3));
         std::string expected;
         std::string words = std::string(name) + " 2";
         std::string word;
@@ -188,31 +188,31 @@ TEST_F(External, CallersNameNeverBecomesACommand) {
 
 TEST_F(External, ChatCommandKeepsItsCaseAndIsPreparedOnce) {
     WriteArgsProgram("Chat.sh");
-    app::Config.Chatter = "chat.sh -v *F *T";
-    app::HostCfg.ChatCommand = "OTHER.EXE";
-    app::PrepareExternalCommands();
-    app::Options.TimeLimitEnd += 600;  // later changes do not reach the prepared line
-    app::RunChatProgram();
+    host::Config.Chatter = "chat.sh -v *F *T";
+    host::HostCfg.ChatCommand = "OTHER.EXE";
+    external::PrepareExternalCommands();
+    host::Options.TimeLimitEnd += 600;  // later changes do not reach the prepared line
+    external::RunChatProgram();
     EXPECT_EQ(ReadFile("args.txt"), "-v\nJohn\n10\n");
     // A blank CHATTER takes the host's; a line beginning with a blank runs nothing.
-    app::Config.Chatter = "";
-    app::HostCfg.ChatCommand = " chat.sh late";
-    app::PrepareExternalCommands();
-    EXPECT_EQ(app::ChatCommand().program, "");
-    app::RunChatProgram();
+    host::Config.Chatter = "";
+    host::HostCfg.ChatCommand = " chat.sh late";
+    external::PrepareExternalCommands();
+    EXPECT_EQ(external::ChatCommand().program, "");
+    external::RunChatProgram();
     EXPECT_EQ(ReadFile("args.txt"), "-v\nJohn\n10\n");
 }
 
 TEST_F(External, BlankSysopCommandDoesNothing) {
-    app::HostCfg.SysopCommands[0] = "   ";
-    EXPECT_FALSE(app::RunSysopProgram(1));
-    EXPECT_FALSE(app::RunSysopProgram(11));
+    host::HostCfg.SysopCommands[0] = "   ";
+    EXPECT_FALSE(external::RunSysopProgram(1));
+    EXPECT_FALSE(external::RunSysopProgram(11));
     EXPECT_EQ(testsupport::ScreenText(), "");
 }
 
 TEST_F(External, ReportsAProgramThatDoesNotStart) {
-    app::HostCfg.SysopCommands[4] = "NOSUCH.EXE *N";
-    EXPECT_TRUE(app::RunSysopProgram(5));
+    host::HostCfg.SysopCommands[4] = "NOSUCH.EXE *N";
+    EXPECT_TRUE(external::RunSysopProgram(5));
     std::string screen = testsupport::ScreenText();
     EXPECT_NE(screen.find("Loading, please wait..."), std::string::npos) << screen;
     EXPECT_NE(screen.find("Program returned error 2."), std::string::npos) << screen;
@@ -222,8 +222,8 @@ TEST_F(External, ReportsAProgramThatDoesNotStart) {
 TEST_F(External, NoSwapSpaceRunsNothing) {
     WriteArgsProgram("ARGS.SH");
     exec::Swap.diskFree = NoRoom;
-    app::HostCfg.SysopCommands[9] = "ARGS.SH ran";
-    EXPECT_TRUE(app::RunSysopProgram(10));
+    host::HostCfg.SysopCommands[9] = "ARGS.SH ran";
+    EXPECT_TRUE(external::RunSysopProgram(10));
     EXPECT_FALSE(Exists("args.txt"));
     std::string screen = testsupport::ScreenText();
     EXPECT_NE(screen.find("Unable to allocate swap space"), std::string::npos) << screen;
@@ -234,28 +234,28 @@ TEST_F(External, NoSwapSpaceRunsNothing) {
 // for inactivity at the first look at the keys.
 TEST_F(External, IdleTimeStartsAgainAfterTheRun) {
     WriteArgsProgram("ARGS.SH");
-    app::HostCfg.SysopCommands[0] = "ARGS.SH";
-    app::Options.LastKeyTime = door::SecondsOfDay();
+    host::HostCfg.SysopCommands[0] = "ARGS.SH";
+    host::Options.LastKeyTime = door::SecondsOfDay();
     exec::Swap.whileAway = [] { platform::clock::AdvanceTestClock(10 * 60 * 1000); };
-    EXPECT_TRUE(app::RunSysopProgram(1));
+    EXPECT_TRUE(external::RunSysopProgram(1));
     exec::Swap.whileAway = nullptr;
-    EXPECT_EQ(app::Options.LastKeyTime, door::SecondsOfDay());
-    EXPECT_EQ(app::Options.LastKeyTime, kTen + 600);
+    EXPECT_EQ(host::Options.LastKeyTime, door::SecondsOfDay());
+    EXPECT_EQ(host::Options.LastKeyTime, kTen + 600);
 }
 
 TEST_F(External, GiveBackAddsTheRunTime) {
     // Five minutes in the program, as the clock sees them.
     int32_t start = door::SecondsOfDay();
     platform::clock::AdvanceTestClock(5 * 60 * 1000);
-    app::GiveBackTime(start);
-    EXPECT_EQ(app::Options.TimeLimitEnd, kTen + 600 + 300);
+    external::GiveBackTime(start);
+    EXPECT_EQ(host::Options.TimeLimitEnd, kTen + 600 + 300);
     EXPECT_EQ(Expanded("*T"), "10");  // 15 minutes granted, 5 of them gone
     // Without *! a run takes nothing back.
     WriteArgsProgram("ARGS.SH");
-    app::HostCfg.SysopCommands[1] = "*!ARGS.SH";
-    int32_t before = app::Options.TimeLimitEnd;
-    app::RunSysopProgram(2);  // the test clock does not move while it runs
-    EXPECT_EQ(app::Options.TimeLimitEnd, before);
+    host::HostCfg.SysopCommands[1] = "*!ARGS.SH";
+    int32_t before = host::Options.TimeLimitEnd;
+    external::RunSysopProgram(2);  // the test clock does not move while it runs
+    EXPECT_EQ(host::Options.TimeLimitEnd, before);
 }
 
 }  // namespace

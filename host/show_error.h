@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace app {
+namespace host {
 
 // Writes the text in light red on the local screen only, ends the line, sounds 1500 Hz for
 // 150 ms and pauses 2500 ms; then ends the program with the exit code, or returns when it
 // is 0.
 void ShowError(std::string_view text, int exitCode);
 
-}  // namespace app
+}  // namespace host

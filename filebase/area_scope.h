@@ -4,7 +4,7 @@
 
 #include "filebase/areas.h"
 
-namespace app {
+namespace filebase {
 
 // The build for browsing (or a search over the current area only when currentAreaOnly),
 // for the current group, or for all areas, with the caller's access.
@@ -14,4 +14,7 @@ filebase::AreaListRequest AreaRequestForCall(bool currentAreaOnly);
 // off for the rest of the call. False when the list is empty.
 bool LoadAreasForCall(bool currentAreaOnly);
 
-}  // namespace app
+// What the caller is doing, for the host's activity files: a browse names its area.
+void WriteActivityForCall();
+
+}  // namespace filebase

@@ -1,11 +1,11 @@
-#include "app/show_error.h"
+#include "host/show_error.h"
 
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/screen.h"
 #include "util/colours.h"
 
-namespace app {
+namespace host {
 
 void ShowError(std::string_view text, int exitCode) {
     util::SetLocalColours(12, 0);
@@ -16,4 +16,4 @@ void ShowError(std::string_view text, int exitCode) {
     if (exitCode != 0) platform::exitpath::EndProgram(exitCode);
 }
 
-}  // namespace app
+}  // namespace host

@@ -1,14 +1,14 @@
-#include "app/tag_list.h"
+#include "host/tag_list.h"
 
 #include <algorithm>
 
-#include "app/config.h"
-#include "app/host_files.h"
 #include "door/call.h"
 #include "exec/arena.h"
+#include "host/config.h"
+#include "host/host_files.h"
 #include "platform/dosfs.h"
 
-namespace app {
+namespace host {
 
 TagListState Tags;
 
@@ -159,4 +159,4 @@ std::string BbsTagFilePath(int node) {
     return Config.DispDir + "BBSTAGFL." + std::to_string(node);
 }
 
-}  // namespace app
+}  // namespace host

@@ -1,15 +1,15 @@
-#include "app/host_files.h"
+#include "host/host_files.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "app/exit_codes.h"
-#include "app/show_error.h"
-#include "app/start_options.h"
+#include "host/exit_codes.h"
+#include "host/show_error.h"
+#include "host/start_options.h"
 #include "platform/dosfs.h"
 #include "util/locate.h"
 
-namespace app {
+namespace host {
 
 std::string LocateHostFile(const std::string& name) {
     std::string spec = name + ";.;" + Options.HostDirectory;
@@ -68,4 +68,4 @@ void ReadEveryRecord(platform::dosfs::RecordFile& file, const std::string& path,
     }
 }
 
-}  // namespace app
+}  // namespace host

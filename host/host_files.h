@@ -8,7 +8,7 @@
 #include "platform/dosfs.h"
 #include "util/binary.h"
 
-namespace app {
+namespace host {
 
 // Locates a host file in the current directory, then in HostDirectory. Empty when it is
 // in neither.
@@ -31,4 +31,4 @@ bool ReadRecordAt(platform::dosfs::RecordFile& file, const std::string& path, in
 void ReadEveryRecord(platform::dosfs::RecordFile& file, const std::string& path,
                      const std::function<void(const util::Bytes&, size_t)>& visit);
 
-}  // namespace app
+}  // namespace host

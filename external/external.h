@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace external {
 
 // Address space reserved for the lister's arena; only what is used takes memory. Beyond
 // it the lists live on the system heap and stay in memory during a run.
@@ -55,10 +55,10 @@ void RunExternal(const PreparedCommand& command, std::string_view errorText);
 void PrepareExternalCommands();
 PreparedCommand ArchiverCommand();
 PreparedCommand ChatCommand();
-// Alt-C and Alt-F1 to Alt-F10 (n = 1 to 10) of the list screen; the status line is drawn
-// again afterwards and the caller redraws its page. A sysop key without a command does
+// Alt-C and Alt-F1 to Alt-F10 (n = 1 to 10) of the list screen; the list screen draws its
+// status line and page again afterwards. A sysop key without a command does
 // nothing at all: false, and the page stays as it is.
 void RunChatProgram();
 bool RunSysopProgram(int n);
 
-}  // namespace app
+}  // namespace external
