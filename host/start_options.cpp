@@ -92,7 +92,21 @@ std::string BuildSearchDirectories(const std::string& ownDirectoryVariable,
         list = dir + ";";
     }
     list += ".;" + programDirectory;
+    std::string installed = InstalledDataDirectory(programDirectory);
+    if (!installed.empty()) list += ";" + installed;
     return util::Cut(list);
+}
+
+std::string InstalledDataDirectory(const std::string& programDirectory) {
+    // An empty directory in the list would stand for the root of the current drive.
+    if (programDirectory.empty()) return {};
+    size_t end = programDirectory.find_last_not_of('/');
+    // A program in the root directory: the root is its own parent.
+    if (end == std::string::npos) return "/share/zovuvara/";
+    size_t slash = programDirectory.rfind('/', end);
+    std::string parent =
+        slash == std::string::npos ? std::string() : programDirectory.substr(0, slash + 1);
+    return parent + "share/zovuvara/";
 }
 
 std::string ProgramDirectory() {

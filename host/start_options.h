@@ -44,9 +44,15 @@ extern StartOptions Options;
 void ParseCommandLine(const std::vector<std::string>& args);
 
 // The directories of the lister's own files: ZOVUVARA's directory when it is set, the
-// current directory, then the program's own directory.
+// current directory, the program's own directory, then the installed data directory.
 std::string BuildSearchDirectories(const std::string& ownDirectoryVariable,
                                    const std::string& programDirectory);
+
+// Where an installed program keeps its screen file: share/zovuvara/ under the directory
+// above the program's own (/usr/bin/ gives /usr/share/zovuvara/), so that a program
+// installed under any prefix finds it without copying. Empty when the program's
+// directory is unknown.
+std::string InstalledDataDirectory(const std::string& programDirectory);
 
 // The directory of the running program, with its separator.
 std::string ProgramDirectory();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <utility>
 
 #include "host/config.h"
 #include "host/start_options.h"
 #include "platform/screen.h"
 #include "tests/unit/support.h"
+#include "util/locate.h"
 
 namespace {
 
@@ -91,10 +95,61 @@ TEST_F(CommandLine, EmptyDropDirectory) {
 }
 
 TEST(SearchDirectories, WithAndWithoutTheVariable) {
-    EXPECT_EQ(host::BuildSearchDirectories("", "/opt/zv/"), ".;/opt/zv/");
-    EXPECT_EQ(host::BuildSearchDirectories("   ", "/opt/zv/"), ".;/opt/zv/");
-    EXPECT_EQ(host::BuildSearchDirectories("C:\\ZV", "/opt/zv/"), "C:\\ZV\\;.;/opt/zv/");
-    EXPECT_EQ(host::BuildSearchDirectories("/etc/zv", "/opt/zv/"), "/etc/zv/;.;/opt/zv/");
+    EXPECT_EQ(host::BuildSearchDirectories("", "/opt/zv/"), ".;/opt/zv/;/opt/share/zovuvara/");
+    EXPECT_EQ(host::BuildSearchDirectories("   ", "/opt/zv/"), ".;/opt/zv/;/opt/share/zovuvara/");
+    EXPECT_EQ(host::BuildSearchDirectories("C:\\ZV", "/opt/zv/"),
+              "C:\\ZV\\;.;/opt/zv/;/opt/share/zovuvara/");
+    EXPECT_EQ(host::BuildSearchDirectories("/etc/zv", "/opt/zv/"),
+              "/etc/zv/;.;/opt/zv/;/opt/share/zovuvara/");
+}
+
+TEST(SearchDirectories, UnknownProgramDirectoryAddsNoEmptyEntry) {
+    // An empty entry would search the root of the current drive.
+    EXPECT_EQ(host::BuildSearchDirectories("", ""), ".;");
+    EXPECT_EQ(host::BuildSearchDirectories("/etc/zv", ""), "/etc/zv/;.;");
+}
+
+TEST(SearchDirectories, InstalledDataDirectoryIsBesideTheProgramsParent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/", "/usr/share/zovuvara/"},
+        {"/usr/local/bin/", "/usr/local/share/zovuvara/"},
+        {"/opt/zv/bin//", "/opt/zv/share/zovuvara/"},
+        {"/bin/", "/share/zovuvara/"},
+        {"/", "/share/zovuvara/"},
+        {"bin/", "share/zovuvara/"},
+        {"", ""},
+    };
+    for (const auto& [programDirectory, expected] : cases)
+        EXPECT_EQ(host::InstalledDataDirectory(programDirectory), expected) << programDirectory;
+}
+
+// An installed program finds its screen file in share/zovuvara/ when neither ZOVUVARA,
+// the current directory nor its own directory holds one, and a copy in any of those
+// still comes first.
+class InstalledScreenFile : public testsupport::TempDirTest {};
+
+TEST_F(InstalledScreenFile, FoundLastAlongTheList) {
+    WriteFile("prefix/share/zovuvara/ZOVUVARA.BBS", "installed");
+    MakeDir("prefix/bin");
+    MakeDir("node");
+    ASSERT_EQ(chdir((Root() + "/node").c_str()), 0);
+    std::string list = host::BuildSearchDirectories("", Root() + "/prefix/bin/");
+    std::string spec = "ZOVUVARA.BBS;" + list;
+    ASSERT_TRUE(util::LocateFile(spec));
+    EXPECT_EQ(spec, Root() + "/prefix/share/zovuvara/ZOVUVARA.BBS");
+
+    const std::pair<std::string, std::string> nearer[] = {
+        {"prefix/bin/ZOVUVARA.BBS", Root() + "/prefix/bin/ZOVUVARA.BBS"},
+        {"node/ZOVUVARA.BBS", ".\\ZOVUVARA.BBS"},
+        {"own/ZOVUVARA.BBS", Root() + "/own/ZOVUVARA.BBS"},
+    };
+    for (const auto& [file, found] : nearer) {
+        WriteFile(file, "nearer");
+        spec = "ZOVUVARA.BBS;" +
+               host::BuildSearchDirectories(Root() + "/own", Root() + "/prefix/bin/");
+        ASSERT_TRUE(util::LocateFile(spec));
+        EXPECT_EQ(spec, found);
+    }
 }
 
 }  // namespace
