@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "app/info.h"
 #include "app/startup.h"
 #include "comms/fossil.h"
 #include "comms/port.h"
@@ -18,6 +19,8 @@
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
+    // Nothing is set up yet, so there is nothing for the end-of-program steps to undo.
+    if (app::AnswerInfoOption(argc, argv)) return 0;
     // The arena is the part of the lister's memory that a run of another program swaps
     // out; it is reserved before any other thread starts.
     exec::ArenaInit(external::kArenaCapacity);
