@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/exit.h"
+#include "platform/telnet.h"
 
 namespace platform::line {
 namespace {
@@ -54,6 +56,11 @@ struct Line {
     std::vector<SavedFlags> flags;
     // Set by whichever thread sees the end; read by the others.
     std::atomic<bool> lost{false};
+    // The connection speaks telnet. Its filter is used by the reader (answers) and the
+    // writer alike, under the lock.
+    bool telnetOn = false;
+    telnet::Filter telnet;
+    std::mutex telnetLock;
 };
 
 struct LineState {
@@ -174,6 +181,8 @@ void ResetLine(Line& line) {
     line.terminals.clear();
     line.flags.clear();
     line.lost = false;
+    line.telnetOn = false;
+    line.telnet = telnet::Filter{};
 }
 
 // A connection is alive until its input ends or its output breaks.
@@ -228,6 +237,50 @@ speed_t SpeedCode(uint32_t bitsPerSecond) {
     return best->code;
 }
 
+// What the descriptor takes now of the bytes.
+size_t WriteRaw(Line& line, const uint8_t* data, size_t size) {
+    for (;;) {
+        ssize_t n = line.socketOut ? send(line.writeFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                   : write(line.writeFd, data, size);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        // EPIPE, a reset, an I/O error: the caller is gone.
+        line.lost = true;
+        return size;
+    }
+}
+
+// Telnet is spoken on whatever carries the caller (stdio, a descriptor, a device): the
+// setting says what the bytes are, not where they come from.
+bool TelnetWanted() {
+    return env::Get("ZOVUVARA_TELNET") == "1";
+}
+
+telnet::Writer RawWriter(Line& line) {
+    return [&line](const uint8_t* data, size_t size) { return WriteRaw(line, data, size); };
+}
+
+void StartTelnet(Line& line) {
+    std::lock_guard<std::mutex> lock(line.telnetLock);
+    line.telnetOn = true;
+    telnet::Start(line.telnet);
+    telnet::Flush(line.telnet, RawWriter(line));
+}
+
+// The caller's keys out of what was read; the client's requests are answered at once.
+size_t FromTelnet(Line& line, uint8_t* buffer, size_t size) {
+    std::lock_guard<std::mutex> lock(line.telnetLock);
+    size_t keys = telnet::Receive(line.telnet, buffer, size);
+    telnet::Flush(line.telnet, RawWriter(line));
+    return keys;
+}
+
+size_t WriteTelnet(Line& line, const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> lock(line.telnetLock);
+    return telnet::Send(line.telnet, data, size, RawWriter(line));
+}
+
 }  // namespace
 
 bool Open(int port) {
@@ -264,6 +317,7 @@ bool Open(int port) {
     line.modemLines = device && isatty(line.inFd) && ioctl(line.inFd, TIOCMGET, &bits) == 0;
     PrepareOutput(line);
     line.open = true;
+    if (TelnetWanted()) StartTelnet(line);
 
     if (!state.stepRegistered) {
         state.stepRegistered = true;
@@ -344,6 +398,7 @@ size_t Read(int port, uint8_t* buffer, size_t size) {
         return 0;
     }
     ssize_t n = read(line->inFd, buffer, size);
+    if (n > 0 && line->telnetOn) return FromTelnet(*line, buffer, static_cast<size_t>(n));
     if (n > 0) return static_cast<size_t>(n);
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) line->lost = true;
     return 0;
@@ -352,16 +407,8 @@ size_t Read(int port, uint8_t* buffer, size_t size) {
 size_t Write(int port, const uint8_t* data, size_t size) {
     Line* line = Find(port);
     if (!line || line->lost || size == 0) return size;
-    for (;;) {
-        ssize_t n = line->socketOut ? send(line->writeFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                    : write(line->writeFd, data, size);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-        // EPIPE, a reset, an I/O error: the caller is gone.
-        line->lost = true;
-        return size;
-    }
+    if (line->telnetOn) return WriteTelnet(*line, data, size);
+    return WriteRaw(*line, data, size);
 }
 
 bool WaitWritable(int port, int ms) {

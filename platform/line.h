@@ -12,6 +12,10 @@
 // lowering DTR hangs the connection up. A device without modem lines (a pseudo-terminal)
 // has its carrier the same way, and no DTR to drop.
 //
+// With ZOVUVARA_TELNET=1 the caller's connection speaks telnet, whatever carries it:
+// opening sends the negotiation, Read gives only the caller's keys (the client's commands
+// answered and taken out) and Write doubles every 0xFF (platform/telnet.h).
+//
 // A terminal line is put in raw mode while it is open and given back as it was found by
 // an end-of-program step. Reading is done by one thread at a time; writing and the
 // modem-control functions may be called from another thread when the caller serialises

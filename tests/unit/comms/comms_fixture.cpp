@@ -25,6 +25,7 @@ void CommsTest::SetUp() {
     signal(SIGPIPE, SIG_IGN);
     SetEnv("ZOVUVARA_CONSOLE", "none");
     SetEnv("ZOVUVARA_FOSSIL", nullptr);
+    SetEnv("ZOVUVARA_TELNET", nullptr);
     for (int port = 1; port <= 8; ++port) SetEnv("ZOVUVARA_COM" + std::to_string(port), nullptr);
     testsupport::ResetScreenAndClock();
     platform::pc::Reset();
