@@ -10,7 +10,8 @@ from telnetcaller import (BINARY_OPTION, DO, DONT, ECHO, IAC, NAWS, NOP, SB, SE,
 
 OPENING = (command(WILL, ECHO) + command(WILL, SGA) + command(WILL, BINARY_OPTION)
            + command(DO, BINARY_OPTION) + command(DO, SGA))
-# What Debian's telnet client answers and offers on its own.
+# Debian's telnet client agrees to the opening; other clients (PuTTY, BBS terminals) also
+# offer their window size and terminal type unasked.
 CLIENT_ANSWERS = (command(DO, ECHO) + command(DO, SGA) + command(DO, BINARY_OPTION)
                   + command(WILL, BINARY_OPTION) + command(WILL, SGA) + command(WILL, NAWS)
                   + bytes([IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE]) + command(WILL, TTYPE))
