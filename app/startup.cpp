@@ -8,6 +8,7 @@
 #include "browse/questions.h"
 #include "browse/scanner.h"
 #include "door/call.h"
+#include "door/door32.h"
 #include "door/keys.h"
 #include "external/external.h"
 #include "filebase/area_scope.h"
@@ -85,6 +86,7 @@ void RunStartUp(const std::vector<std::string>& args) {
 
     // From here on the caller is connected.
     door::ReadDropFile(host::Options.DropDirectory + "DOOR.SYS", door::Call);
+    door::UseDoor32(door::ReadDoor32(host::Options.DropDirectory + "DOOR32.SYS"), door::Call);
     door::OpenComPort(door::Call);
 
     host::ApplyCallerTerminal();

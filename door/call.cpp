@@ -7,6 +7,7 @@
 #include "door/keys.h"
 #include "door/terminal.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -49,7 +50,11 @@ void InitDoorKit() {
 }
 
 void OpenComPort(const CallInfo& record) {
-    if (Terminal.LocalMode) return;
+    // A remote call's console is chosen when the port's line opens.
+    if (Terminal.LocalMode) {
+        platform::console::AttachForCall(true, -1);
+        return;
+    }
     auto port = static_cast<uint16_t>(record.port);
     if (!comms::InitPort(port)) {
         ShowLocalLine(0x0C, "Failure turning on comport: " + std::to_string(record.port));

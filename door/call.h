@@ -48,7 +48,7 @@ void InitDoorKit();
 // Reads DOOR.SYS into the record; sets LocalMode and CallEnd. Ends the program with exit
 // code 0 when the file does not open.
 void ReadDropFile(const std::string& path, CallInfo& record);
-// Opens the caller's port (nothing in a local call). Ends the program when the port does
+// Opens the caller's port; in a local call only the local screen is shown on the terminal. Ends the program when the port does
 // not open (exit code 1) or the carrier is already gone (2).
 void OpenComPort(const CallInfo& record);
 

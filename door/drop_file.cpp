@@ -8,7 +8,6 @@
 
 #include "door/call.h"
 #include "door/terminal.h"
-#include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/exit.h"
 #include "util/text.h"
@@ -157,9 +156,6 @@ void ReadDropFile(const std::string& path, CallInfo& record) {
     // The time of day is compared without regard to midnight: a call ends by 23:59:00.
     int64_t end = int64_t{SecondsOfDay()} + record.secondsLeft;
     State.CallEnd = ClampToInt32(std::min<int64_t>(end, kLatestCallEnd));
-
-    // A remote call's console is chosen when the port's line opens.
-    if (Terminal.LocalMode) platform::console::AttachForCall(true, -1);
 }
 
 }  // namespace door

@@ -63,8 +63,14 @@ struct Line {
     std::mutex telnetLock;
 };
 
+struct HandedOver {
+    std::string spec;
+    bool telnet = false;
+};
+
 struct LineState {
     std::array<Line, kMaxPort + 1> lines;
+    std::array<HandedOver, kMaxPort + 1> handedOver;
     bool stepRegistered = false;
 };
 LineState state;
@@ -289,7 +295,8 @@ bool Open(int port) {
     if (line.open) return true;
     ResetLine(line);
 
-    std::string name = env::Get("ZOVUVARA_COM" + std::to_string(port));
+    std::string variable = "ZOVUVARA_COM" + std::to_string(port);
+    std::string name = env::IsSet(variable) ? env::Get(variable) : state.handedOver[port].spec;
     if (name.empty() || (name.size() == 5 && StartsWithNoCase(name, "stdio"))) {
         line.kind = Kind::Stdio;
         line.inFd = STDIN_FILENO;
@@ -326,6 +333,16 @@ bool Open(int port) {
     clock::WatchInput(line.inFd);
     console::AttachForCall(false, line.inFd);
     return true;
+}
+
+void SetHandedOver(int port, std::string_view spec, bool telnet) {
+    if (port < 1 || port > kMaxPort) return;
+    state.handedOver[port] = HandedOver{std::string(spec), telnet};
+}
+
+bool HandedOverTelnet(int port) {
+    return port >= 1 && port <= kMaxPort && state.handedOver[port].telnet &&
+           !env::IsSet("ZOVUVARA_COM" + std::to_string(port));
 }
 
 bool IsOpen(int port) {

@@ -24,11 +24,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace platform::line {
 
 // Highest port number a line can be opened for.
 constexpr int kMaxPort = 255;
+
+// The connection a BBS handed over outside the environment (a drop file naming an open
+// descriptor), in the forms ZOVUVARA_COM<n> takes; used for port n only while
+// ZOVUVARA_COM<n> is unset, so the sysop's own setting always wins. telnet: the connection
+// speaks telnet unless ZOVUVARA_TELNET says otherwise. Set before the line opens.
+void SetHandedOver(int port, std::string_view spec, bool telnet);
+// True when the connection of port n was set by SetHandedOver to speak telnet.
+bool HandedOverTelnet(int port);
 
 // Opens the line of COM port n (1 to kMaxPort) as configured; true when it is open, also
 // when it was open already. The sysop's console is chosen when a line opens.
