@@ -258,9 +258,11 @@ size_t WriteRaw(Line& line, const uint8_t* data, size_t size) {
 }
 
 // Telnet is spoken on whatever carries the caller (stdio, a descriptor, a device): the
-// setting says what the bytes are, not where they come from.
-bool TelnetWanted() {
-    return env::Get("ZOVUVARA_TELNET") == "1";
+// setting says what the bytes are, not where they come from. Without it, a connection the
+// BBS handed over says so itself.
+bool TelnetWanted(int port) {
+    if (env::IsSet("ZOVUVARA_TELNET")) return env::Get("ZOVUVARA_TELNET") == "1";
+    return HandedOverTelnet(port);
 }
 
 telnet::Writer RawWriter(Line& line) {
@@ -324,7 +326,7 @@ bool Open(int port) {
     line.modemLines = device && isatty(line.inFd) && ioctl(line.inFd, TIOCMGET, &bits) == 0;
     PrepareOutput(line);
     line.open = true;
-    if (TelnetWanted()) StartTelnet(line);
+    if (TelnetWanted(port)) StartTelnet(line);
 
     if (!state.stepRegistered) {
         state.stepRegistered = true;

@@ -103,6 +103,8 @@ class Door32(unittest.TestCase):
         bbs, caller, proc = self.start(b"2\r\n%d\r\nSample BBS\r\n" % HANDLE, fossil)
         before = os.stat(bbs.path("NODE1", "EXITINFO.BBS")).st_ino
         self.assertTrue(caller.wait_for(KEY_BAR), caller.text())
+        # A socket handed over as telnet is spoken to in telnet: the opening comes first.
+        self.assertTrue(bytes(caller.raw).startswith(b"\xff\xfb\x01"), bytes(caller.raw[:12]))
         caller.sock.send(b"h")
         self.assertTrue(caller.wait_for("Keys of the file list"), caller.text())
         caller.sock.send(b"\r")
