@@ -1,5 +1,6 @@
 #include "door/call.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -87,6 +88,11 @@ bool InputWaiting() {
                !Keys.StuffedKeys.empty();
     }
     return platform::keyboard::KeyPressed() || !Keys.StuffedKeys.empty();
+}
+
+void ExtendCallEnd(int32_t seconds) {
+    State.CallEnd = static_cast<int32_t>(std::min<int64_t>(
+        int64_t{State.CallEnd} + seconds, std::max(State.CallEnd, kLatestCallEnd)));
 }
 
 void CarrierLost() {

@@ -57,6 +57,9 @@ int32_t SecondsOfDay();
 // True when a key waits from the caller, the local keyboard or StuffedKeys; enforces the
 // time limit and the carrier on the way.
 bool InputWaiting();
+// Time given back to the caller (a program run with *!): the call ends that many seconds
+// later, by 23:59:00 at the latest unless it already ended later.
+void ExtendCallEnd(int32_t seconds);
 [[noreturn]] void CarrierLost();
 [[noreturn]] void TimeExpired();
 // Gives the rest of the time slice away, so that an idle wait does not spin.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <limits>
 
 #include "door/call.h"
 #include "door/keys.h"
@@ -114,7 +115,14 @@ PreparedCommand SplitCommand(const std::string& line) {
 }
 
 void GiveBackTime(int32_t start) {
-    host::Options.TimeLimitEnd += door::SecondsOfDay() - start;
+    // Over midnight the difference is a day short, which moves both ends into the new day.
+    int32_t spent = door::SecondsOfDay() - start;
+    int64_t limit = int64_t{host::Options.TimeLimitEnd} + spent;
+    host::Options.TimeLimitEnd = static_cast<int32_t>(std::clamp<int64_t>(
+        limit, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    // The call's own end moves with it, or the door kit would end the call at the old time
+    // without handing anything back.
+    door::ExtendCallEnd(spent);
 }
 
 void RunExternal(const PreparedCommand& command, std::string_view errorText) {

@@ -46,7 +46,8 @@ MacroFlags ExpandMacros(std::string& line, size_t capacity);
 // The text before the first blank is the program, the text after it the parameters.
 PreparedCommand SplitCommand(const std::string& line);
 
-// With *!: the time since start (a time of day) is added to the caller's time.
+// With *!: the time since start (a time of day) is added to the caller's time, both the
+// lister's limit and the call's end.
 void GiveBackTime(int32_t start);
 // Swap space, "Loading, please wait...", the run, the give-back, the error report.
 void RunExternal(const PreparedCommand& command, std::string_view errorText);

@@ -4,12 +4,13 @@ needs exact content."""
 
 import datetime
 import os
+import shutil
 import struct
 import subprocess
 import tempfile
 import time
 
-from harness import Terminal
+from harness import BINARY, Terminal
 
 GENBBS = os.environ.get("ZOVUVARA_GENBBS", "")
 HEADER_SIZE = 194
@@ -92,8 +93,26 @@ class Bbs:
             with open(self.path("BBS", "FDB", sub, "FDB%d.%s" % (number, sub)), "wb") as f:
                 f.write(data)
 
-    def start(self, args):
-        return Terminal(["-D:C:\\NODE1"] + list(args), self.node, self.env)
+    def set_door_sys_line(self, number, text):
+        """Replaces line `number` (1-based) of the node's DOOR.SYS."""
+        path = self.path("NODE1", "DOOR.SYS")
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[number - 1] = text.encode("cp437")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines))
+
+    def start(self, args, clock=None):
+        """Starts the lister in the node directory. With `clock` (a faketime time
+        specification such as "@2026-03-02 10:00:00 x10") it runs on that clock, and the
+        programs it starts run sped up alike."""
+        args = ["-D:C:\\NODE1"] + list(args)
+        if clock is None:
+            return Terminal(args, self.node, self.env)
+        faketime = shutil.which("faketime")
+        if not faketime:
+            raise RuntimeError("faketime is needed; scripts/test installs it")
+        return Terminal(["-f", clock, BINARY] + args, self.node, self.env, binary=faketime)
 
 
 def wait_screen(term, predicate, timeout=10.0):

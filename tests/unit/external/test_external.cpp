@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,73 @@ TEST_F(External, GiveBackAddsTheRunTime) {
     int32_t before = host::Options.TimeLimitEnd;
     external::RunSysopProgram(2);  // the test clock does not move while it runs
     EXPECT_EQ(host::Options.TimeLimitEnd, before);
+}
+
+// The run length of the program in the give-back table, as the clock sees it.
+uint32_t runSeconds = 0;
+
+void RunTakesItsTime() {
+    platform::clock::AdvanceTestClock(runSeconds * 1000);
+}
+
+// Time given back with *! moves the call's end as well: a program that runs longer than the
+// time left never leaves the door kit to end the call behind the lister's back.
+TEST_F(External, GiveBackMovesTheCallEndToo) {
+    struct Case {
+        const char* what;
+        int startHour, startMinute;
+        int32_t left;     // the lister's time left at the start
+        int32_t callEnd;  // the door kit's end, a time of day
+        uint32_t run;
+        const char* command;
+        int32_t limitAfter, callEndAfter;  // as times of day
+    } cases[] = {
+        {"150 s with 3 minutes left", 10, 0, 180, kTen + 180, 150, "*!ARGS.SH", kTen + 330,
+         kTen + 330},
+        {"without *!", 10, 0, 180, kTen + 180, 150, "ARGS.SH", kTen + 180, kTen + 180},
+        {"a long chat", 10, 0, 600, kTen + 600, 3600, "ARGS.SH *!", kTen + 4200, kTen + 4200},
+        {"never past 23:59:00", 23, 50, 1800, 86340, 120, "*!ARGS.SH", 85800 + 1800 + 120, 86340},
+        {"up to 23:59:00", 23, 50, 420, 85800 + 420, 300, "*!ARGS.SH", 85800 + 720, 86340},
+        // The clock starts again at midnight: both ends move into the new day alike.
+        {"over midnight", 23, 58, 240, 86340, 180, "*!ARGS.SH", 86280 + 420 - 86400,
+         86340 + 180 - 86400},
+    };
+    WriteArgsProgram("ARGS.SH");
+    exec::Swap.whileAway = RunTakesItsTime;
+    for (const Case& c : cases) {
+        platform::clock::UseTestClock({2026, 12, 12, c.startHour, c.startMinute, 0, 0});
+        const int32_t start = door::SecondsOfDay();
+        host::Options.TimeLimitEnd = start + c.left;
+        door::State.CallEnd = c.callEnd;
+        host::HostCfg.SysopCommands[0] = c.command;
+        runSeconds = c.run;
+        EXPECT_TRUE(external::RunSysopProgram(1)) << c.what;
+        EXPECT_EQ(host::Options.TimeLimitEnd, c.limitAfter) << c.what;
+        EXPECT_EQ(door::State.CallEnd, c.callEndAfter) << c.what;
+    }
+    exec::Swap.whileAway = nullptr;
+}
+
+// Back from a long *! program, the caller's keys are read again: the call goes on.
+TEST_F(External, CallGoesOnAfterALongGiveBack) {
+    WriteArgsProgram("ARGS.SH");
+    host::HostCfg.SysopCommands[0] = "*!ARGS.SH";
+    host::Options.TimeLimitEnd = kTen + 180;
+    door::State.CallEnd = kTen + 180;
+    runSeconds = 150;
+    exec::Swap.whileAway = RunTakesItsTime;
+    EXPECT_TRUE(external::RunSysopProgram(1));
+    exec::Swap.whileAway = nullptr;
+    // A minute later the old end has passed; the polls that test the time run through and
+    // the call goes on to its code, not to the end of the caller's time.
+    platform::clock::AdvanceTestClock(60 * 1000);
+    EXPECT_EQ(host::Options.TimeLimitEnd - door::SecondsOfDay(), 120);
+    EXPECT_EXIT(
+        {
+            for (int poll = 0; poll < 512; ++poll) door::InputWaiting();
+            std::_Exit(42);
+        },
+        testing::ExitedWithCode(42), "");
 }
 
 }  // namespace
