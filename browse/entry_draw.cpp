@@ -188,7 +188,8 @@ std::vector<Piece> FileLinePieces(const filebase::FileEntry& entry,
 
     if (c.ShowUploader && !util::IsBlank(r.Uploader) && !host::IsIgnoredUploader(r.Uploader)) {
         if (r.Uploader == host::HostUser.Name && !util::IsBlank(c.SelfUpload)) {
-            pieces.push_back({c.SelfUpload, &c.UserUl});
+            // One blank keeps it off the field before it.
+            pieces.push_back({" " + c.SelfUpload, &c.UserUl});
         } else {
             pieces.push_back({"  Uploader: ", &c.UlText});
             pieces.push_back({r.Uploader, &c.Uploader});

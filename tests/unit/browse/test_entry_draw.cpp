@@ -152,8 +152,8 @@ TEST_F(EntryDrawing, UploaderShownAsConfigured) {
     EXPECT_EQ(Marks(f, area), "");
     f.uploader = "Ada Lindqvist";
     EXPECT_EQ(Marks(f, area), "  Uploader: Ada Lindqvist");
-    host::Config.SelfUpload = "  (you uploaded this file)";
-    EXPECT_EQ(Marks(f, area), "  (you uploaded this file)");
+    host::ApplyConfigLine("SELFUPLOAD (you uploaded this file)");
+    EXPECT_EQ(Marks(f, area), " (you uploaded this file)");
     f.uploader = "ada lindqvist";  // only the name exactly as the caller's
     EXPECT_EQ(Marks(f, area), "  Uploader: ada lindqvist");
 }
@@ -212,6 +212,38 @@ TEST_F(EntryDrawing, RowsNeverRunPastColumn79) {
     EXPECT_EQ(Row(2).size(), 79u);
     EXPECT_EQ(Row(3), "  " + std::string(77, 'x'));
     EXPECT_EQ(Row(4), "  next");
+}
+
+// The caller's own upload: the mark stands one blank after the field before it.
+TEST_F(EntryDrawing, OwnUploadMarkIsOneBlankAfterTheFieldBeforeIt) {
+    struct Case {
+        uint16_t cost;
+        const char* tail;
+    } cases[] = {
+        {0, "[240] (you uploaded this file)"},
+        {23, "[240]  Cost: 23 (you uploaded this file)"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        FileSpec f;
+        f.name = "MINE.ZIP";
+        f.downloads = 240;
+        f.cost = c.cost;
+        f.uploader = host::HostUser.Name;
+        AddArea(1, "A", {f});
+        host::ApplyConfigLine("SHOWDL YES");
+        host::ApplyConfigLine("SHOWUPLOADER YES");
+        host::ApplyConfigLine("SELFUPLOAD (you uploaded this file)");
+        browse::ScanNextArea();
+        door::MoveTo(1, 2);
+        browse::DrawEntry(browse::ResultList.Entries[0]);
+        std::string row = Row(2);
+        ASSERT_GE(row.size(), std::string(c.tail).size()) << row;
+        EXPECT_EQ(row.substr(row.size() - std::string(c.tail).size()), c.tail) << row;
+        const host::Colour& mark = host::Config.UserUl;
+        EXPECT_EQ(AttrAt(static_cast<int>(row.find(" (you")) + 1, 2), Attr(mark.fg, mark.bg));
+        TearDown();
+    }
 }
 
 TEST_F(EntryDrawing, AreaHeadingInASearch) {
