@@ -1,5 +1,7 @@
 #include "browse/key_bar.h"
 
+#include <string>
+
 #include "browse/browser.h"
 #include "browse/colours.h"
 #include "browse/result_list.h"
@@ -10,7 +12,6 @@
 #include "host/host_records.h"
 #include "host/start_options.h"
 #include "host/tag_list.h"
-#include "util/text.h"
 
 namespace browse {
 
@@ -23,11 +24,38 @@ constexpr char kHalfBlock = '\xDD';
 
 }  // namespace
 
-void WriteTagCounts() {
-    WriteStatusKey(std::to_string(host::Tags.TaggedCount));
-    WriteStatusText(" files ");
-    WriteStatusKey(std::to_string(util::RoundUp(host::Tags.TaggedBytes / 1024.0)));
-    WriteStatusText(" KB");
+TagCounts FormatTagCounts(int32_t count, int64_t bytes, size_t room) {
+    TagCounts counts{std::to_string(count), " files ", "", ""};
+    const uint64_t total = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+    counts.amount = std::to_string(host::KilobytesUp(static_cast<int64_t>(total)));
+    counts.unit = " KB";
+    if (counts.Width() <= room) return counts;
+    static const char* const kLargerUnits[] = {" MB", " GB", " TB", " PB"};
+    uint64_t unit = 1024;
+    for (const char* name : kLargerUnits) {
+        unit *= 1024;
+        counts.unit = name;
+        // Tenths, rounded up; the whole units and the rest apart, so nothing overflows.
+        uint64_t tenths = total / unit * 10 + (total % unit * 10 + unit - 1) / unit;
+        counts.amount = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        if (counts.Width() <= room) return counts;
+        counts.amount = std::to_string(total / unit + (total % unit != 0 ? 1 : 0));
+        if (counts.Width() <= room) return counts;
+    }
+    counts.words = " files";
+    counts.amount.clear();
+    counts.unit.clear();
+    if (counts.Width() > room) counts.words.clear();
+    return counts;
+}
+
+void WriteTagCounts(size_t room) {
+    TagCounts counts = FormatTagCounts(host::Tags.TaggedCount, host::Tags.TaggedBytes, room);
+    WriteStatusKey(counts.count);
+    WriteStatusText(counts.words);
+    if (counts.amount.empty()) return;
+    WriteStatusKey(counts.amount);
+    WriteStatusText(counts.unit);
 }
 
 int GaugeSteps(int32_t nextIndex, int32_t count) {
@@ -47,28 +75,39 @@ std::string GaugeText(int steps) {
 void DrawKeyBar() {
     auto bottom = static_cast<uint8_t>(host::CallerScreenLength());
     door::MoveTo(1, bottom);
-    WriteStatusKey("H");
-    WriteStatusText("elp  ");
-    WriteStatusKey("Q");
-    WriteStatusText("uit  ");
-    WriteStatusKey("Up");
-    WriteStatusText("/");
-    WriteStatusKey("Down  Home");
-    WriteStatusText("/");
-    WriteStatusKey("End  T");
-    WriteStatusText("ag  ");
-    WriteStatusKey("V");
-    WriteStatusText("iew  ");
+    size_t used = 0;
+    auto key = [&used](const std::string& text) {
+        WriteStatusKey(text);
+        used += text.size();
+    };
+    auto text = [&used](const std::string& text) {
+        WriteStatusText(text);
+        used += text.size();
+    };
+    key("H");
+    text("elp  ");
+    key("Q");
+    text("uit  ");
+    key("Up");
+    text("/");
+    key("Down  Home");
+    text("/");
+    key("End  T");
+    text("ag  ");
+    key("V");
+    text("iew  ");
     if (host::Options.SearchActive) {
-        WriteStatusKey("N");
-        WriteStatusText("ext");
+        key("N");
+        text("ext");
     } else {
-        WriteStatusKey("R");
-        WriteStatusText("estart");
+        key("R");
+        text("estart");
     }
     if (host::Tags.TaggedCount > 0) {
-        WriteStatusText("   ");
-        WriteTagCounts();
+        text("   ");
+        // Up to the gauge, with a blank before it.
+        const size_t lastColumn = kGaugeColumn - 2;
+        WriteTagCounts(lastColumn > used ? lastColumn - used : 0);
     }
     door::ClearToEol();
     if (Scanner.EndOfAreas || !host::Options.SearchActive) {

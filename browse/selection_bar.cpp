@@ -22,6 +22,7 @@ namespace browse {
 namespace {
 
 constexpr uint8_t kCounterColumn = 46;
+constexpr size_t kRowWidth = 80;
 
 uint8_t BottomRow() {
     return static_cast<uint8_t>(host::CallerScreenLength());
@@ -43,8 +44,10 @@ void DrawBarKeys() {
 void DrawCounters() {
     door::MoveTo(kCounterColumn, BottomRow());
     WriteStatusText("  ");
-    WriteTagCounts();
-    WriteStatusText("   ");
+    // The blanks after the counters wipe out a longer text before them; all within the row.
+    constexpr size_t kBlanksAfter = 3;
+    WriteTagCounts(kRowWidth - (kCounterColumn - 1) - 2 - kBlanksAfter);
+    WriteStatusText(std::string(kBlanksAfter, ' '));
 }
 
 filebase::FileEntry& EntryAt(int32_t index) {

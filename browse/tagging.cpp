@@ -54,19 +54,16 @@ bool PasswordAccepted(const std::string& password) {
     return false;
 }
 
-void Untag(size_t position, const filebase::FileRecord& file, bool free) {
+void Untag(size_t position) {
     host::TagListState& t = host::Tags;
     // Tags of earlier calls are not in TaggedCost; it never goes below nothing.
     int32_t cost = host::TagCost(t.Entries[position]);
     t.TaggedCost = static_cast<uint16_t>(cost > t.TaggedCost ? 0 : t.TaggedCost - cost);
+    // The totals lose what the tag added: the file of an earlier call's tag may have changed
+    // since (another size, no longer free), and its record would put the totals off.
+    host::UncountTag(t.Entries[position]);
     host::RemoveTagAt(position);
     door::PutChar(' ');
-    --t.TaggedCount;
-    t.TaggedBytes -= file.Size;
-    if (free) {
-        --t.FreeTaggedCount;
-        t.FreeTaggedBytes -= file.Size;
-    }
     if (t.TaggedCount == 0) {
         door::MoveTo(kCounterColumn, BottomRow());
         Use(host::Config.Status);
@@ -117,9 +114,8 @@ Refusal CheckLimits(const filebase::FileRecord& file, const filebase::FileArea& 
         limits.DownloadLimitK == limits.DayDownloadLimitK ? Refusal::DownloadLimit : Refusal::Ratio;
     if (limits.FileRatioApplies && t.TaggedCount - t.FreeTaggedCount >= limits.FileRatioLeft)
         return limitReason;
-    int64_t bytes = int64_t{t.TaggedBytes} - t.FreeTaggedBytes + file.Size;
-    if (util::RoundUp(static_cast<double>(bytes) / 1024) > limits.DownloadLimitK)
-        return limitReason;
+    int64_t bytes = t.TaggedBytes - t.FreeTaggedBytes + host::CountedBytes(file.Size);
+    if (host::KilobytesUp(bytes) > limits.DownloadLimitK) return limitReason;
     uint16_t cost = FileCost(file, area);
     int64_t spendable = int64_t{host::HostUser.Credit} - host::HostUser.PendingCredit;
     if (cost != 0 && int64_t{t.TaggedCost} + cost > spendable) return Refusal::Credits;
@@ -135,7 +131,7 @@ bool ToggleTag(filebase::FileEntry& entry, int32_t index) {
 
     size_t position = 0;
     if (host::IsTagged(area.AreaNumber, file.Name, &position)) {
-        Untag(position, file, free);
+        Untag(position);
         return false;
     }
 
@@ -163,13 +159,7 @@ bool ToggleTag(filebase::FileEntry& entry, int32_t index) {
     // A 16-bit sum that wrapped round would let the credit test pass again: it stops at
     // the top.
     t.TaggedCost = static_cast<uint16_t>(std::min(int32_t{t.TaggedCost} + cost, 0xFFFF));
-    host::InsertTag(tag);
-    ++t.TaggedCount;
-    t.TaggedBytes += file.Size;
-    if (free) {
-        ++t.FreeTaggedCount;
-        t.FreeTaggedBytes += file.Size;
-    }
+    if (host::InsertTag(tag)) host::CountTag(tag);
     return true;
 }
 

@@ -121,14 +121,7 @@ void LoadTagList() {
             !std::binary_search(Tags.DisplayTagNames.begin(), Tags.DisplayTagNames.end(), name))
             return;
         // A second record for the same file is neither listed nor counted.
-        if (!InsertTag(tag)) return;
-        int32_t size = TagSize(tag);
-        Tags.TaggedCount += 1;
-        Tags.TaggedBytes += size;
-        if (TagIsFree(tag)) {
-            Tags.FreeTaggedCount += 1;
-            Tags.FreeTaggedBytes += size;
-        }
+        if (InsertTag(tag)) CountTag(tag);
     });
 }
 
@@ -153,6 +146,35 @@ bool InsertTag(const TaggedFile& tag) {
 void RemoveTagAt(size_t position) {
     if (position < Tags.Entries.size())
         Tags.Entries.erase(Tags.Entries.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+int64_t CountedBytes(int32_t size) {
+    return size > 0 ? size : 0;
+}
+
+void CountTag(const TaggedFile& tag) {
+    int64_t bytes = CountedBytes(TagSize(tag));
+    Tags.TaggedCount += 1;
+    Tags.TaggedBytes += bytes;
+    if (TagIsFree(tag)) {
+        Tags.FreeTaggedCount += 1;
+        Tags.FreeTaggedBytes += bytes;
+    }
+}
+
+void UncountTag(const TaggedFile& tag) {
+    int64_t bytes = CountedBytes(TagSize(tag));
+    Tags.TaggedCount -= 1;
+    Tags.TaggedBytes -= bytes;
+    if (TagIsFree(tag)) {
+        Tags.FreeTaggedCount -= 1;
+        Tags.FreeTaggedBytes -= bytes;
+    }
+}
+
+int64_t KilobytesUp(int64_t bytes) {
+    if (bytes <= 0) return bytes / 1024;
+    return bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
 }
 
 std::string BbsTagFilePath(int node) {

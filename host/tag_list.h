@@ -44,9 +44,11 @@ bool TagAreaFlag(const TaggedFile& tag);
 struct TagListState {
     std::vector<TaggedFile> Entries;
     int32_t TaggedCount = 0;
-    int32_t TaggedBytes = 0;
+    // Byte totals are 64-bit: a few tags of large files pass 2 GiB, and a total that wrapped
+    // round would let any file past the download limit.
+    int64_t TaggedBytes = 0;
     int32_t FreeTaggedCount = 0;
-    int32_t FreeTaggedBytes = 0;
+    int64_t FreeTaggedBytes = 0;
     uint16_t TaggedCost = 0;  // only the tags of this call
     // Names read from BBSTAGFL.node (sorted, no duplicates); used only with DISPDIR.
     std::vector<std::string> DisplayTagNames;
@@ -64,6 +66,16 @@ bool IsTagged(uint16_t areaNumber, std::string_view name, size_t* position = nul
 bool InsertTag(const TaggedFile& tag);
 // Takes the entry at the position out of the list.
 void RemoveTagAt(size_t position);
+
+// The bytes a file of this size adds to the totals; a size below 0, which no file has,
+// adds nothing rather than making room for other files.
+int64_t CountedBytes(int32_t size);
+// The counters with the entry added or taken away, by the entry's own size and free bit,
+// so that taking away a tag undoes exactly what adding it did.
+void CountTag(const TaggedFile& tag);
+void UncountTag(const TaggedFile& tag);
+// Kilobytes of a byte total, a part kilobyte counted as a whole one.
+int64_t KilobytesUp(int64_t bytes);
 
 // BBSTAGFL. and the node number, in the DISPDIR directory.
 std::string BbsTagFilePath(int node);

@@ -109,6 +109,44 @@ class Tagging(unittest.TestCase):
         self.assertEqual(struct.unpack("<i", free[34:38])[0], 50000)
         self.assertEqual(records[1][14:14 + records[1][13]], b"Key")
 
+    def test_earlier_tags_past_2_gib_still_count_against_the_limit(self):
+        bbs = Bbs()
+        self.addCleanup(bbs.cleanup)
+        bbs.set_area_files(1, [({"name": "SMALL.ZIP", "size": 20000}, ["Twenty kilobytes"])])
+        os.remove(bbs.path("BBS", "LIMITS.RA"))
+        exitinfo = bytearray(bbs.read("NODE1", "EXITINFO.BBS"))
+        exitinfo[1305:1307] = struct.pack("<H", 8)  # 8 KB for the day
+        with open(bbs.path("NODE1", "EXITINFO.BBS"), "wb") as f:
+            f.write(bytes(exitinfo))
+        # Three gigabytes tagged in an earlier call: more than 32 bits of bytes hold.
+        earlier = b"".join(tag_record(name, 2, 1000000000)
+                           for name in ("G1.ISO", "G2.ISO", "G3.ISO"))
+        with open(bbs.path("NODE1", "TAGLIST.RA"), "wb") as f:
+            f.write(earlier)
+
+        term = bbs.start(["-T", "-FA:1"])
+        self.addCleanup(term.close)
+        self.wait_row(term, 24, "End of list")
+        term.send("x")
+        self.wait_row(term, 24, KEY_BAR)
+        # Too many kilobytes for the room before the gauge: gigabytes, and a blank.
+        self.assertEqual(row(term, 24)[42:68], "Restart   3 files 2.8 GB [")
+        term.send("T")
+        self.wait_row(term, 24, BAR_KEYS)
+        term.send("\r")
+        refusal = " " * 21 + "This would exceed your download limit!"
+        self.wait(term, lambda t: row(t, 24) == refusal, "no refusal")
+        self.assertEqual(row(term, 2)[12:13], " ")
+        term.send("x")
+        self.wait_row(term, 24, BAR_KEYS)
+        self.assertIn("  3 files 2929688 KB", row(term, 24))
+        term.send("q")
+        self.wait_row(term, 24, KEY_BAR)
+        term.send("q")
+        self.assertEqual(term.wait_exit(), 0)
+        # The host gets its tags back as they were, sizes in their 32 bits.
+        self.assertEqual(bbs.read("NODE1", "TAGLIST.RA"), earlier)
+
     def test_view_runs_the_viewer_on_the_real_file_and_never_on_a_path(self):
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)

@@ -45,8 +45,8 @@ class Tagging : public browsetest::BrowseTest {
         return browse::ToggleTag(browse::ResultList.Entries[static_cast<size_t>(index)], index);
     }
     // Tags of earlier files, as a tag list read at start-up leaves them.
-    static void AlreadyTagged(int32_t count, int32_t bytes, int32_t freeCount = 0,
-                              int32_t freeBytes = 0) {
+    static void AlreadyTagged(int32_t count, int64_t bytes, int32_t freeCount = 0,
+                              int64_t freeBytes = 0) {
         host::Tags.TaggedCount = count;
         host::Tags.TaggedBytes = bytes;
         host::Tags.FreeTaggedCount = freeCount;
@@ -102,7 +102,10 @@ TEST_F(Tagging, EachLimitRefusesWithItsMessageAndLeavesNothing) {
     struct Case {
         const char* what;
         FileSpec file;
-        int32_t taggedCount, taggedBytes, freeCount, freeBytes;
+        int32_t taggedCount;
+        int64_t taggedBytes;
+        int32_t freeCount;
+        int64_t freeBytes;
         bool ratioApplies;
         uint16_t ratioLeft, limitK, dayLimitK;
         int32_t credit, pending;
@@ -135,6 +138,19 @@ TEST_F(Tagging, EachLimitRefusesWithItsMessageAndLeavesNothing) {
          1000, 15, 6, Refusal::Credits},
         {"cost 0 never fails", File("A.ZIP", 10), 0, 0, 0, 0, false, 0, 1000, 1000, -5, 0,
          Refusal::None},
+        // Totals past 2 GiB stay totals: no wrap round below the limit.
+        {"three earlier gigabytes, 8 KB left", File("A.ZIP", 20000), 3, 3000000000, 0, 0, false, 0,
+         8, 8, 0, 0, Refusal::DownloadLimit},
+        {"4 GiB of earlier tags exactly", File("A.ZIP", 1), 2, 4294967296, 0, 0, false, 0, 8, 8, 0,
+         0, Refusal::DownloadLimit},
+        {"2 GiB and a byte of earlier tags", File("A.ZIP", 1), 1, 2147483649, 0, 0, false, 0, 65535,
+         65535, 0, 0, Refusal::DownloadLimit},
+        {"free gigabytes do not count", File("A.ZIP", 3400), 4, 3000099000, 3, 3000000000, false, 0,
+         100, 100, 0, 0, Refusal::None},
+        {"free gigabytes leave the rest counted", File("A.ZIP", 3500), 4, 3000099000, 3, 3000000000,
+         false, 0, 100, 100, 0, 0, Refusal::DownloadLimit},
+        {"one file of 2 GB", File("A.ZIP", 2000000000), 0, 0, 0, 0, false, 0, 65535, 65535, 0, 0,
+         Refusal::DownloadLimit},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -301,6 +317,52 @@ TEST_F(Tagging, UntagTakesBackEveryCounterOfTheFile) {
     EXPECT_EQ(host::Tags.TaggedCost, 0);
     EXPECT_TRUE(host::Tags.Entries.empty());
     EXPECT_EQ(Row(kBottom).find("files"), std::string::npos);
+}
+
+// Untagging takes off what the tag added, whatever the file base says of the file now.
+TEST_F(Tagging, UntagOfAnEarlierTagTakesOffItsOwnSizeAndFreeBit) {
+    struct Case {
+        const char* what;
+        int32_t tagSize;
+        uint8_t tagAttributes;
+        FileSpec file;
+    } cases[] = {
+        {"the file grew", 100, 0, File("OLD.ZIP", 5000)},
+        {"the file shrank", 3000000, 0, File("OLD.ZIP", 10)},
+        {"no longer free", 700, 0x04, File("OLD.ZIP", 700)},
+        {"free now", 700, 0, File("OLD.ZIP", 700, 0x04)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddArea(1, "Files", {c.file});
+        Prepare();
+        host::TaggedFile earlier =
+            host::MakeTaggedFile("OLD.ZIP", "", c.tagAttributes, 1, 0, c.tagSize, 0, 0, false);
+        ASSERT_TRUE(host::InsertTag(earlier));
+        host::CountTag(earlier);
+        EXPECT_FALSE(Toggle(0)) << c.what;
+        EXPECT_EQ(host::Tags.TaggedCount, 0) << c.what;
+        EXPECT_EQ(host::Tags.TaggedBytes, 0) << c.what;
+        EXPECT_EQ(host::Tags.FreeTaggedCount, 0) << c.what;
+        EXPECT_EQ(host::Tags.FreeTaggedBytes, 0) << c.what;
+        TearDown();
+    }
+}
+
+// A size below 0 (a damaged record) makes no room for other files.
+TEST_F(Tagging, ANegativeSizeAddsNothingToTheTotals) {
+    AddArea(1, "Files", {File("BAD.ZIP", -2000000000), File("BIG.ZIP", 20000)});
+    Prepare();
+    host::Limits.DownloadLimitK = 8;
+    host::Limits.DayDownloadLimitK = 8;
+    AlreadyTagged(1, 5000);
+    EXPECT_TRUE(Toggle(0));
+    EXPECT_EQ(host::Tags.TaggedBytes, 5000);
+    std::string bottom;
+    EXPECT_FALSE(ToggleSeeing(1, bottom));
+    EXPECT_EQ(bottom, browse::RefusalText(Refusal::DownloadLimit));
+    EXPECT_FALSE(Toggle(0));
+    EXPECT_EQ(host::Tags.TaggedBytes, 5000);
 }
 
 // A tag of an earlier call is not in this call's cost: taking it back spends nothing.

@@ -62,6 +62,55 @@ TEST_F(TagList, LoadsSortedWithoutDuplicatesAndCountsWhatItKeeps) {
     EXPECT_EQ(host::Tags.Entries[at].Record, util::Bytes(first.begin(), first.end()));
 }
 
+// Earlier tags past 2 GiB: the totals hold them as they are.
+TEST_F(TagList, TotalsPastTwoGibibytesDoNotWrap) {
+    WriteFile("TAGLIST.RA", hostfix::TagRecord("A.ZIP", 1, 1000000000) +
+                                hostfix::TagRecord("B.ZIP", 1, 1000000000, 0x04) +
+                                hostfix::TagRecord("C.ZIP", 1, 2147483647) +
+                                hostfix::TagRecord("D.ZIP", 1, 2147483647, 0x04) +
+                                hostfix::TagRecord("E.ZIP", 1, -5));  // damaged: adds nothing
+    host::LoadTagList();
+    EXPECT_EQ(host::Tags.TaggedCount, 5);
+    EXPECT_EQ(host::Tags.TaggedBytes, 2000000000 + 2 * int64_t{2147483647});
+    EXPECT_EQ(host::Tags.FreeTaggedCount, 2);
+    EXPECT_EQ(host::Tags.FreeTaggedBytes, 1000000000 + int64_t{2147483647});
+    // Taking a tag away takes off what it added.
+    size_t at = 0;
+    ASSERT_TRUE(host::IsTagged(1, "D.ZIP", &at));
+    host::UncountTag(host::Tags.Entries[at]);
+    EXPECT_EQ(host::Tags.TaggedBytes, 2000000000 + int64_t{2147483647});
+    EXPECT_EQ(host::Tags.FreeTaggedBytes, 1000000000);
+    EXPECT_EQ(host::Tags.FreeTaggedCount, 1);
+}
+
+TEST(TagArithmetic, KilobytesRoundUpAndSizesBelowZeroCountNothing) {
+    struct Case {
+        int64_t bytes, kilobytes;
+    } cases[] = {
+        {0, 0},
+        {1, 1},
+        {1023, 1},
+        {1024, 1},
+        {1025, 2},
+        {102400, 100},
+        {102500, 101},
+        {2147483647, 2097152},
+        {2147483648, 2097152},
+        {2147483649, 2097153},
+        {3000000000, 2929688},
+        {4294967296, 4194304},
+        {int64_t{1} << 50, int64_t{1} << 40},
+        {INT64_MAX, (INT64_MAX >> 10) + 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::KilobytesUp(c.bytes), c.kilobytes) << c.bytes;
+    for (auto [size, counted] : {std::pair<int32_t, int64_t>{-1, 0},
+                                 {INT32_MIN, 0},
+                                 {0, 0},
+                                 {1, 1},
+                                 {INT32_MAX, INT32_MAX}})
+        EXPECT_EQ(host::CountedBytes(size), counted) << size;
+}
+
 TEST_F(TagList, WithDispDirOnlyNamesInTheSecondTagFileAreKept) {
     host::Config.DispDirGiven = true;
     host::Config.DispDir = "disp/";
