@@ -41,7 +41,10 @@ void FillPage() {
     const int32_t listLines = host::Options.ListLines;
     door::MoveTo(1, 2);
     do {
-        if (!Scanner.EndOfAreas && p.NextIndex >= ResultCount()) ScanNextArea();
+        // Once the caller has stopped a scan, this page reads no further area: it shows
+        // what the list holds.
+        if (!Scanner.EndOfAreas && !Scanner.StopRequested && p.NextIndex >= ResultCount())
+            ScanNextArea();
         filebase::FileEntry* entry = nullptr;
         // Nothing is left to go on with once the list it was in is gone.
         if (p.ContinueLine > 0 && (p.NextIndex < 1 || p.NextIndex > ResultCount()))
@@ -71,9 +74,11 @@ void FillPage() {
         }
         if (p.LinesUsed <= listLines && p.NextIndex < ResultCount())
             DrawEntry(entries[static_cast<size_t>(p.NextIndex)]);
-        p.NextIndex += 1;
-    } while (p.LinesUsed <= listLines && (p.NextIndex < ResultCount() || !Scanner.EndOfAreas) &&
-             p.ContinueLine == 0 && !Scanner.StopRequested);
+        // Only a place taken by an entry counts: with the list used up, the next page starts
+        // with the first entry found after it, not one further on.
+        if (entry) p.NextIndex += 1;
+    } while (p.LinesUsed <= listLines && p.ContinueLine == 0 &&
+             (p.NextIndex < ResultCount() || (!Scanner.EndOfAreas && !Scanner.StopRequested)));
 }
 
 void ShowPage() {

@@ -317,10 +317,10 @@ TEST_F(Browser, EndAfterAStoppedScanWithNothingFoundShowsAnEmptyFirstPage) {
     ScreenLength(10);
     for (uint16_t n = 1; n <= 5; ++n) AddArea(n, "Empty", FilesWithLines({1}));
     AddArea(6, "Last", FilesWithLines({1}, "G"));
-    // S typed during the first scan: it stops after the first area; the first page reads
-    // one area more.
+    // S typed during the first scan: it stops after the first area, and the first page
+    // reads no area more.
     Line.input.push_back('s');
-    // End, and S again while it scans.
+    // End, and S again while it scans: it stops after the second area.
     Key("1s");
     Key("q");
     Run();
@@ -328,8 +328,99 @@ TEST_F(Browser, EndAfterAStoppedScanWithNothingFoundShowsAnEmptyFirstPage) {
     EXPECT_EQ(Page(0, 2), "");
     EXPECT_EQ(Page(1, 2), "");
     EXPECT_EQ(browse::ResultCount(), 0);
-    EXPECT_EQ(browse::Scanner.ScanPosition, 4);
+    EXPECT_EQ(browse::Scanner.ScanPosition, 2);
     EXPECT_FALSE(browse::Scanner.EndOfAreas);
+}
+
+// A scan stopped before anything was found leaves an empty page; the next page starts
+// with the first entry found after it, area heading and all.
+TEST_F(Browser, PageAfterAStopWithNothingFoundStartsWithTheFirstEntryFound) {
+    struct Case {
+        const char* what;
+        std::vector<FileSpec> areaA;
+        const char* keys;  // typed on the first page; S in the first scan when empty
+        size_t emptyPage;  // the page the stop leaves empty
+    } cases[] = {
+        {"stopped in the first scan", FilesWithLines({1}), "", 0},
+        // A's last two matches are not on the first page: N passes over them, and its scan
+        // of B is stopped.
+        {"next area stopped", FilesWithLines({1, 1, 1, 1, 1}, "X0"), "ns", 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        pages.clear();
+        SearchKind('S');
+        browse::Search.NamePattern = "X*.*";
+        ScreenLength(12);  // 10 rows: a heading and three entries of two rows
+        AddArea(1, "A", c.areaA);
+        AddArea(2, "B", FilesWithLines({1, 1}));
+        AddArea(3, "C", FilesWithLines({1, 1}, "X"));
+        AddArea(4, "D", FilesWithLines({1}));
+        if (*c.keys)
+            Key(c.keys);
+        else
+            Line.input.push_back('s');
+        Key("\r");
+        Key("x");  // "End of list"
+        Key("q");
+        browse::PrepareResultList();
+        browse::RunBrowser();
+        const size_t after = c.emptyPage + 1;
+        ASSERT_EQ(pages.size(), after + 2) << c.what;
+        EXPECT_EQ(Page(c.emptyPage, 2), "") << c.what;
+        EXPECT_EQ(Page(c.emptyPage, 3), "") << c.what;
+        EXPECT_EQ(Page(after, 3), "3 - C") << c.what;
+        EXPECT_EQ(Page(after, 5).substr(0, 6), "X1.ZIP") << c.what;
+        EXPECT_EQ(Page(after, 7).substr(0, 6), "X2.ZIP") << c.what;
+        TearDown();
+    }
+}
+
+// A stop leaves the entries found in the list: the page shows as many of them as it holds,
+// not just the first, and reads no further area; the next page goes on with the first entry
+// not shown.
+TEST_F(Browser, PageAfterAStopShowsAllTheEntriesItHolds) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::vector<std::string> stopped;  // rows 2 to 10 of the page after the stop
+        std::vector<std::string> next;     // and of the page after that
+    } cases[] = {
+        {"End stopped half-way",
+         "1s",
+         {"G2.ZIP", "G2.ZIP line 1", "G3.ZIP", "G3.ZIP line 1", "G4.ZIP", "G4.ZIP line 1", "G5.ZIP",
+          "G5.ZIP line 1", "G6.ZIP"},
+         {"", "3 - C", std::string(5, '\xC4'), "H1.ZIP", "H1.ZIP line 1", "H2.ZIP"}},
+        {"stopped while the next page reads",
+         "\rs",
+         {"F4.ZIP", "F4.ZIP line 1", "F5.ZIP", "F5.ZIP line 1", "", "2 - B", std::string(5, '\xC4'),
+          "G1.ZIP", "G1.ZIP line 1"},
+         {"G2.ZIP", "G2.ZIP line 1", "G3.ZIP"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        pages.clear();
+        SearchKind('S');
+        browse::Search.NamePattern = "*.*";
+        ScreenLength(12);
+        AddArea(1, "A", FilesWithLines({1, 1, 1, 1, 1}));
+        AddArea(2, "B", FilesWithLines({1, 1, 1, 1, 1, 1}, "G"));
+        AddArea(3, "C", FilesWithLines({1, 1}, "H"));
+        Key(c.keys);
+        Key("\r");
+        Key("x");  // closes "End of list" where there is one
+        Key("q");
+        browse::PrepareResultList();
+        browse::RunBrowser();
+        ASSERT_EQ(pages.size(), 4u) << c.what;
+        for (size_t r = 0; r < c.stopped.size(); ++r)
+            EXPECT_EQ(Page(1, static_cast<int>(r) + 2).substr(0, c.stopped[r].size()), c.stopped[r])
+                << c.what << ", row " << r + 2;
+        for (size_t r = 0; r < c.next.size(); ++r)
+            EXPECT_EQ(Page(2, static_cast<int>(r) + 2).substr(0, c.next[r].size()), c.next[r])
+                << c.what << ", next page row " << r + 2;
+        TearDown();
+    }
 }
 
 TEST_F(Browser, HelpScreenThenTheSamePage) {

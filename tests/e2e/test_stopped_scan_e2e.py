@@ -1,0 +1,122 @@
+"""A search that the caller stops with S: the page after the stop shows the entries a page
+holds, and the next page starts with the first entry not yet shown. The area being read
+when the caller stops is a pipe that the test fills only after S was typed, so the stop
+lands in that area every time."""
+
+import errno
+import os
+import time
+import unittest
+
+from listbbs import HORIZONTAL, Bbs, row, wait_screen
+
+KEY_BAR = "Help  Quit  Up/Down  Home/End  Tag  View  Next"
+
+
+def numbered(prefix, count):
+    return [({"name": "%s%02d.ZIP" % (prefix, i)}, ["%s%02d line" % (prefix, i)])
+            for i in range(1, count + 1)]
+
+
+class StoppedScan(unittest.TestCase):
+    def wait(self, term, predicate, what):
+        self.assertTrue(wait_screen(term, predicate), "%s; screen:\n%s" % (what, term.text()))
+
+    def wait_row(self, term, number, text):
+        self.wait(term, lambda t: text in row(t, number), "row %d without %r" % (number, text))
+
+    def piped_area(self, bbs, number, files):
+        """Makes the area's header file a pipe; returns what is to be written into it."""
+        bbs.set_area_files(number, files)
+        path = bbs.path("BBS", "FDB", "HDR", "FDB%d.HDR" % number)
+        with open(path, "rb") as f:
+            header = f.read()
+        os.remove(path)
+        os.mkfifo(path)
+        return path, header
+
+    def stop_in_piped_area(self, term, path, data):
+        """Once the lister opens the pipe to read the area, the caller types S; then the
+        area's records arrive."""
+        end = time.monotonic() + 10
+        while True:
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as e:
+                if e.errno != errno.ENXIO or time.monotonic() > end:
+                    raise
+                term.pump(0.02)
+        try:
+            term.send("s")
+            term.pump(0.2)
+            os.set_blocking(fd, True)
+            os.write(fd, data)
+        finally:
+            os.close(fd)
+
+    def start_search(self, bbs, pattern):
+        term = bbs.start(["-S", "-FIA"])
+        self.addCleanup(term.close)
+        self.wait(term, lambda t: "Search for file name (Wild cards allowed):" in t.text(),
+                  "no question")
+        term.send(pattern + "\r")
+        return term
+
+    def test_a_stop_before_anything_was_found_loses_no_entry(self):
+        bbs = Bbs(areas=4)
+        self.addCleanup(bbs.cleanup)
+        pipe, header = self.piped_area(bbs, 1, numbered("A", 2))
+        bbs.set_area_files(2, numbered("B", 2))
+        bbs.set_area_files(3, numbered("X", 2))
+        bbs.set_area_files(4, numbered("D", 1))
+        term = self.start_search(bbs, "x*")
+        # S while the first area is read: the search stops after it, with nothing found.
+        self.stop_in_piped_area(term, pipe, header)
+        self.wait_row(term, 24, KEY_BAR)
+        self.assertEqual([row(term, r) for r in range(2, 24)], [""] * 22)
+        # The search goes on from the second area: the third one's heading and both files.
+        term.send("\r")
+        self.wait_row(term, 24, "End of list")
+        self.assertTrue(row(term, 3).startswith("3 - "), term.text())
+        self.assertTrue(row(term, 4).startswith(HORIZONTAL * 5))
+        self.assertTrue(row(term, 5).startswith("X01.ZIP"), term.text())
+        self.assertTrue(row(term, 7).startswith("X02.ZIP"), term.text())
+        term.send("x")
+        self.wait_row(term, 24, KEY_BAR)
+        term.send("q")
+        self.assertEqual(term.wait_exit(), 0)
+
+    def test_end_stopped_half_way_shows_a_whole_last_page(self):
+        bbs = Bbs(areas=4)
+        self.addCleanup(bbs.cleanup)
+        bbs.set_area_files(1, numbered("A", 15))
+        pipe, header = self.piped_area(bbs, 2, numbered("Y", 20))
+        bbs.set_area_files(3, numbered("Z", 2))
+        bbs.set_area_files(4, numbered("D", 1))
+        term = self.start_search(bbs, "*")
+        self.wait_row(term, 24, KEY_BAR)
+        self.assertTrue(row(term, 5).startswith("A01.ZIP"), term.text())
+        # End reads on; S while the second area is read stops it there.
+        term.send("1")
+        self.stop_in_piped_area(term, pipe, header)
+        self.wait(term, lambda t: row(t, 2).startswith("Y10.ZIP") and KEY_BAR in row(t, 24),
+                  "no last page")
+        # The last page of what was found: eleven entries of two rows, Y10 to Y20.
+        names = [row(term, r)[:7] for r in range(2, 24, 2)]
+        self.assertEqual(names, ["Y%02d.ZIP" % i for i in range(10, 21)], term.text())
+        self.assertEqual(row(term, 23), "   Y20 line")
+        # Enter goes on with the first entry not shown: the third area, read only now.
+        term.send("\r")
+        self.wait_row(term, 24, "End of list")
+        self.assertTrue(row(term, 3).startswith("3 - "), term.text())
+        self.assertTrue(row(term, 5).startswith("Z01.ZIP"), term.text())
+        self.assertTrue(row(term, 7).startswith("Z02.ZIP"), term.text())
+        term.send("x")
+        self.wait_row(term, 24, KEY_BAR)
+        term.send("q")
+        self.assertEqual(term.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
