@@ -165,7 +165,8 @@ bool NextArea() {
         uint16_t area = EntryAt(last).AreaIndex;
         while (next < count && EntryAt(next).AreaIndex == area) ++next;
     }
-    // No other area's entry is left to go to.
+    // No other area's entry is left to go to: N does nothing, as on the last area. It is
+    // no way out of the list, which would hand the caller back over entries not yet seen.
     if (next >= count && Scanner.EndOfAreas) return false;
     DropPage();
     p.NextTop = next;

@@ -260,6 +260,31 @@ TEST_F(Browser, NextAreaToTheLastEntryOfTheList) {
     EXPECT_EQ(Page(1, 5).substr(0, 6), "G1.ZIP");
 }
 
+// With every area read and no later area holding a match, N has no area to go to: it does
+// nothing, as on the last area, rather than ending the list over the entries still unseen.
+TEST_F(Browser, NextAreaWithNoLaterMatchesKeepsThePage) {
+    SearchKind('S');
+    browse::Search.NamePattern = "F*.*";
+    ScreenLength(12);
+    AddArea(1, "A", FilesWithLines({1, 1, 1, 1, 1}));
+    AddArea(2, "B", FilesWithLines({1}, "G"));
+    AddArea(3, "C", FilesWithLines({1}, "H"));
+    browse::PrepareResultList();
+    browse::ScanNextArea();  // B and C are read before the first page: nothing in them
+    ASSERT_TRUE(browse::Scanner.EndOfAreas);
+    Key("n");
+    Key("\r");
+    Key("x");  // "End of list"
+    Key("q");
+    browse::RunBrowser();
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(Page(2, 2).substr(0, 6), "F4.ZIP");
+    EXPECT_EQ(Page(2, 4).substr(0, 6), "F5.ZIP");
+    EXPECT_EQ(Page(2, 12), std::string(34, ' ') + "End of list");
+    EXPECT_EQ(browse::KeyReader.LastKey, 'Q');
+}
+
 TEST_F(Browser, RestartWhileBrowsingGoesBackToTheFirstPage) {
     ScreenLength(10);
     AddArea(1, "A", FilesWithLines({1, 12}));
