@@ -137,7 +137,11 @@ class Tagging(unittest.TestCase):
         refusal = " " * 21 + "This would exceed your download limit!"
         self.wait(term, lambda t: row(t, 24) == refusal, "no refusal")
         self.assertEqual(row(term, 2)[12:13], " ")
-        term.send("x")
+        # The message drops keys typed before it waits for one: the caller presses again.
+        for _ in range(20):
+            term.send("x")
+            if wait_screen(term, lambda t: BAR_KEYS in row(t, 24), timeout=0.5):
+                break
         self.wait_row(term, 24, BAR_KEYS)
         self.assertIn("  3 files 2929688 KB", row(term, 24))
         term.send("q")
