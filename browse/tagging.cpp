@@ -170,14 +170,13 @@ std::optional<std::string> ViewerParameters(std::string_view parameters, std::st
     size_t at = result.find('@');
     if (at == std::string::npos) return result;
     std::string full(directory);
-    if (!util::IsBlank(full) && full.back() != '\\') full += '\\';
-    full = util::Cut(full + std::string(name), kViewerCapacity);
-    // The viewer runs on this machine and gets the file's real path, which is not cut: a
-    // cut path would name another file.
-    if (std::optional<std::string> real = platform::dosfs::MapExisting(full))
-        return result.replace(at, 1, *real);
-    result.replace(at, 1, full);
-    return util::Cut(result, kViewerCapacity);
+    util::AddSeparator(full);
+    // The viewer runs on this machine: it gets the file's real path, whole (a cut path
+    // would name another file), also for a file that is not there, so that the viewer
+    // can say so. A drive that stands for no directory here gives it nothing to look at.
+    std::optional<std::string> real = platform::dosfs::HostPath(full + std::string(name));
+    if (!real) return std::nullopt;
+    return result.replace(at, 1, *real);
 }
 
 void ViewArchive(const filebase::FileEntry& entry) {

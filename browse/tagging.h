@@ -31,8 +31,9 @@ Refusal CheckLimits(const filebase::FileRecord& file, const filebase::FileArea& 
 // when a file was tagged.
 bool ToggleTag(filebase::FileEntry& entry, int32_t index);
 
-// The viewer's parameters for the file name of an area directory, or nothing when the name
-// could lead out of the directory (a separator, a drive or "..").
+// The viewer's parameters for the file name of an area directory: the first "@" becomes
+// the file's real path. Nothing when the name could lead out of the directory (a
+// separator, a drive or "..") or the directory lies on a drive that is not mapped.
 std::optional<std::string> ViewerParameters(std::string_view parameters, std::string_view directory,
                                             std::string_view name);
 

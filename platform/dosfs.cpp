@@ -364,6 +364,27 @@ std::optional<std::string> MapForCreate(std::string_view path) {
     return Join(*dir, existing ? *existing : lx->comps.back());
 }
 
+std::optional<std::string> HostPath(std::string_view path) {
+    auto lx = Parse(path);
+    if (!lx) return std::nullopt;
+    std::string host = "/";
+    // Below a missing component nothing can be matched: the rest stays as written.
+    bool matching = true;
+    for (size_t i = 0; i < lx->comps.size(); ++i) {
+        const std::string& comp = lx->comps[i];
+        if (i >= lx->exact && matching) {
+            if (auto name = MatchName(host, comp)) {
+                host = Join(host, *name);
+                continue;
+            }
+            matching = false;
+        }
+        host = Join(host, comp);
+    }
+    if (lx->dirOnly && host.back() != '/') host += '/';
+    return host;
+}
+
 char CurrentDrive() {
     auto cwd = CurrentDir();
     if (!cwd) return 0;

@@ -38,6 +38,13 @@ std::optional<std::string> MapExisting(std::string_view path);
 // component keeps the case given.
 std::optional<std::string> MapForCreate(std::string_view path);
 
+// The host path that a path names, whether or not it exists: the components that exist
+// are matched as MapExisting matches them, the first missing one and all after it are
+// kept as written, joined with "/"; a path written with a trailing separator keeps one.
+// For another program that is given a path: a missing file is named where it would be.
+// Nothing when the drive is not mapped.
+std::optional<std::string> HostPath(std::string_view path);
+
 // Drive letter of the current drive ('C'), or 0 when the current directory lies on no
 // mapped drive.
 char CurrentDrive();

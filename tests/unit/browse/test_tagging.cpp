@@ -386,19 +386,33 @@ TEST_F(Tagging, CostOfThisCallStopsAtItsTopInsteadOfWrappingRound) {
     EXPECT_EQ(host::Tags.TaggedCost, 65535);
 }
 
-TEST(ViewerParameters, FileNameTakesTheFirstAt) {
+// The viewer gets real paths: the directory joined with its own kind of separator, the
+// names matched on disk, a file that is not there named where it would be.
+TEST_F(Tagging, ViewerParametersNameTheRealFile) {
+    WriteFile("q/Files/new.zip", "PK");
+    WriteFile("posix/a1/alpha.zip", "PK");
+    SetEnv("ZOVUVARA_DRIVE_Q", (Root() + "/q").c_str());
+    SetEnv("ZOVUVARA_DRIVE_R", nullptr);
+    const std::string files = Root() + "/q/Files/";
+    const std::string posix = Root() + "/posix/a1/";
     struct Case {
-        const char* parameters;
-        const char* directory;
+        std::string parameters;
+        std::string directory;
         const char* name;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"-v @", "Q:\\FILES", "NEW.ZIP", "-v Q:\\FILES\\NEW.ZIP"},
-        {"-v @", "Q:\\FILES\\", "NEW.ZIP", "-v Q:\\FILES\\NEW.ZIP"},
-        {"@ @", "Q:\\F", "A.ZIP", "Q:\\F\\A.ZIP @"},
-        {"-v @", "", "NEW.ZIP", "-v NEW.ZIP"},
+        {"-v @", "Q:\\FILES", "NEW.ZIP", "-v " + files + "new.zip"},
+        {"-v @", "Q:\\FILES\\", "NEW.ZIP", "-v " + files + "new.zip"},
+        {"-v @", "q:/files/", "NEW.ZIP", "-v " + files + "new.zip"},
+        {"@ @", "Q:\\FILES", "B.ZIP", files + "B.ZIP @"},
+        {"-v @", "Q:\\FILES\\GONE\\", "B.ZIP", "-v " + Root() + "/q/Files/GONE/B.ZIP"},
+        {"-v @", posix, "ALPHA.ZIP", "-v " + posix + "alpha.zip"},
+        {"-v @", Root() + "/posix/a1", "ALPHA.ZIP", "-v " + posix + "alpha.zip"},
+        {"-v @", posix, "MISSING.ZIP", "-v " + posix + "MISSING.ZIP"},
+        {"-v @", "", "NEW.ZIP", "-v " + Root() + "/NEW.ZIP"},
         {"-list", "Q:\\FILES", "NEW.ZIP", "-list"},
+        {"-v @", "R:\\FILES", "NEW.ZIP", std::nullopt},
         {"-v @", "Q:\\FILES", "..\\X.ZIP", std::nullopt},
         {"-v @", "Q:\\FILES", "SUB/X.ZIP", std::nullopt},
         {"-v @", "Q:\\FILES", "C:X.ZIP", std::nullopt},
@@ -407,16 +421,13 @@ TEST(ViewerParameters, FileNameTakesTheFirstAt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(browse::ViewerParameters(c.parameters, c.directory, c.name), c.expected)
-            << c.parameters << " " << c.name;
+            << c.parameters << " " << c.directory << " " << c.name;
+    // The parameters as the host wrote them keep their width; the path put in does not.
     EXPECT_EQ(browse::ViewerParameters(std::string(90, 'x'), "", "A.ZIP"), std::string(79, 'x'));
-}
-
-TEST_F(Tagging, ViewerGetsTheRealPathOfAnExistingFile) {
-    MakeDir("files");
-    WriteFile("files/new.zip", "PK");
-    std::string dir = Root() + "/FILES";
-    std::replace(dir.begin(), dir.end(), '/', '\\');
-    EXPECT_EQ(browse::ViewerParameters("-v @", dir, "NEW.ZIP"), "-v " + Root() + "/files/new.zip");
+    const std::string deep = Root() + "/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/";
+    MakeDir(deep.substr(Root().size() + 1));
+    EXPECT_EQ(browse::ViewerParameters(std::string(76, 'x') + " @", deep, "Z.ZIP"),
+              std::string(76, 'x') + " " + deep + "Z.ZIP");
 }
 
 }  // namespace

@@ -194,6 +194,33 @@ TEST_F(DosFsTest, MapForCreateKeepsCaseOrReusesExistingEntry) {
     EXPECT_EQ(dosfs::MapForCreate("files/taglist.ra/X"), std::nullopt);
 }
 
+// What another program is given: the real path also of a file or directory that is not
+// there, found as far as it exists and kept as written from there on.
+TEST_F(DosFsTest, HostPathOfPresentAndMissingFiles) {
+    WriteFile("c/Files/Uploads/new.zip", "PK");
+    SetEnv("ZOVUVARA_DRIVE_C", Host("c").c_str());
+    SetEnv("ZOVUVARA_DRIVE_D", nullptr);
+    struct Case {
+        const char* path;
+        std::optional<std::string> expected;  // relative to Root()
+    };
+    const std::vector<Case> cases = {
+        {"C:\\FILES\\UPLOADS\\NEW.ZIP", "c/Files/Uploads/new.zip"},
+        {"C:\\FILES\\UPLOADS\\B.ZIP", "c/Files/Uploads/B.ZIP"},
+        {"C:\\FILES\\GONE\\SUB\\B.ZIP", "c/Files/GONE/SUB/B.ZIP"},
+        {"C:\\FILES\\UPLOADS\\", "c/Files/Uploads/"},
+        {"C:\\FILES\\PROG\\C\\", "c/Files/PROG/C/"},
+        {"c/files/uploads/new.zip/x", "c/Files/Uploads/new.zip/x"},
+        {"D:\\FILES\\B.ZIP", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> expected;
+        if (c.expected) expected = Host(*c.expected);
+        EXPECT_EQ(dosfs::HostPath(c.path), expected) << c.path;
+    }
+    EXPECT_EQ(dosfs::HostPath(Host("c") + "/files/uploads/"), Host("c/Files/Uploads/"));
+}
+
 TEST_F(DosFsTest, CreateReplacesAnEntryOfAnotherCase) {
     WriteFile("taglist.ra", "old contents");
     {
