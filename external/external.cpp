@@ -15,6 +15,7 @@
 #include "host/host_records.h"
 #include "host/show_error.h"
 #include "host/start_options.h"
+#include "platform/dosfs.h"
 #include "platform/env.h"
 #include "util/binary.h"
 #include "util/text.h"
@@ -39,9 +40,17 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
+// The real path of the caller's current area's directory, with its separator: the other
+// program runs here and is given a path it can open, also when the directory is not (yet)
+// there. Empty when the list holds no such area or its drive stands for nothing here.
 std::string CurrentAreaDirectory() {
-    for (const filebase::FileArea& area : filebase::AreaLists.Areas)
-        if (area.AreaNumber == host::HostUser.CurrentFileArea) return area.Record.Directory;
+    for (const filebase::FileArea& area : filebase::AreaLists.Areas) {
+        if (area.AreaNumber != host::HostUser.CurrentFileArea) continue;
+        std::string dir = area.Record.Directory;
+        if (util::IsBlank(dir)) return "";
+        util::AddSeparator(dir);
+        return platform::dosfs::HostPath(dir).value_or("");
+    }
     return "";
 }
 
@@ -86,9 +95,9 @@ std::string Replacement(char letter, MacroFlags& flags) {
     }
 }
 
-// The next macro's position: the first "*" unless it ends the line.
-size_t NextMacro(const std::string& line) {
-    size_t p = line.find('*');
+// The next macro's position at or after from: the first "*" unless it ends the line.
+size_t NextMacro(const std::string& line, size_t from) {
+    size_t p = line.find('*', from);
     return p == std::string::npos || p + 1 == line.size() ? std::string::npos : p;
 }
 
@@ -97,11 +106,21 @@ size_t NextMacro(const std::string& line) {
 MacroFlags ExpandMacros(std::string& line, size_t capacity) {
     MacroFlags flags;
     if (line.size() > capacity) line.resize(capacity);
-    for (size_t p = NextMacro(line); p != std::string::npos; p = NextMacro(line)) {
+    // A real path put in by *0 is neither cut nor read for macros: it does not count
+    // against the capacity, and the search goes on behind it. Every "*" before it has
+    // been replaced already, so this is the search from the line's start.
+    size_t pathBytes = 0;
+    size_t from = 0;
+    for (size_t p = NextMacro(line, from); p != std::string::npos; p = NextMacro(line, from)) {
+        bool path = line[p + 1] == '0';
         std::string value = Replacement(line[p + 1], flags);
-        if (value.size() > kMaxReplacement) value.resize(kMaxReplacement);
+        if (!path && value.size() > kMaxReplacement) value.resize(kMaxReplacement);
         line.replace(p, 2, value);
-        if (line.size() > capacity) line.resize(capacity);
+        if (path) {
+            pathBytes += value.size();
+            from = p + value.size();
+        }
+        if (line.size() - pathBytes > capacity) line.resize(capacity + pathBytes);
     }
     return flags;
 }
@@ -151,10 +170,11 @@ void RunExternal(const PreparedCommand& command, std::string_view errorText) {
 
 namespace {
 
+// A line that the settings give longer than the host's field (a program deep in the
+// file system) keeps its length: what names a file here is never cut.
 void Store(StoredCommand& stored, std::string line) {
-    stored.flags = ExpandMacros(line, kShortCommandCapacity);
-    line.copy(stored.line, kShortCommandCapacity);
-    stored.line[std::min(line.size(), kShortCommandCapacity)] = 0;
+    stored.flags = ExpandMacros(line, std::max(kShortCommandCapacity, line.size()));
+    stored.line = line;
 }
 
 PreparedCommand Prepared(const StoredCommand& stored) {
@@ -167,10 +187,8 @@ PreparedCommand Prepared(const StoredCommand& stored) {
 
 void PrepareExternalCommands() {
     // Kept in the arena with the lists, so that a run swaps them out as well.
-    if (External == &outsideArena) {
-        exec::ArenaScope inArena;
-        External = new ExternalCommands;
-    }
+    exec::ArenaScope inArena;
+    if (External == &outsideArena) External = new ExternalCommands;
     Store(External->archiver, host::HostCfg.ArchiverCommand);
     Store(External->chat,
           util::IsBlank(host::Config.Chatter) ? host::HostCfg.ChatCommand : host::Config.Chatter);

@@ -31,7 +31,7 @@ struct PreparedCommand {
 // An expanded command line as it is kept for the whole run: in the lister's arena, so
 // that it is part of what a swap-out saves.
 struct StoredCommand {
-    char line[kShortCommandCapacity + 1] = {};
+    std::string line;
     MacroFlags flags;
 };
 struct ExternalCommands {
@@ -41,7 +41,9 @@ struct ExternalCommands {
 extern ExternalCommands* External;
 
 // Replaces every "*" and letter by its value, searching again from the line's start after
-// each replacement; the line is cut to the capacity.
+// each replacement; the line is cut to the capacity. *0 gives the real path of the
+// caller's current area's directory, which is kept whole beyond the capacity and is not
+// searched for macros.
 MacroFlags ExpandMacros(std::string& line, size_t capacity);
 // The text before the first blank is the program, the text after it the parameters.
 PreparedCommand SplitCommand(const std::string& line);

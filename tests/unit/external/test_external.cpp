@@ -117,7 +117,12 @@ TEST_F(External, StarsFromAReplacementAreMacrosAgain) {
     EXPECT_TRUE(flags.giveBack);
 }
 
+// *0 is the real path of the caller's area's directory: found on the mapped drive in the
+// case it has on disk, kept as written from where it is missing.
 TEST_F(External, AreaDirectoryOfTheCallersArea) {
+    MakeDir("c/Files/Prog/C");
+    SetEnv("ZOVUVARA_DRIVE_C", (Root() + "/c").c_str());
+    SetEnv("ZOVUVARA_DRIVE_Q", nullptr);
     filebase::FileArea other;
     other.AreaNumber = 7;
     other.Record.Directory = "C:\\FILES\\SEVEN\\";
@@ -126,9 +131,40 @@ TEST_F(External, AreaDirectoryOfTheCallersArea) {
     EXPECT_EQ(Expanded("*0"), "");  // only another area is listed
     filebase::FileArea mine = other;
     mine.AreaNumber = 3;
-    mine.Record.Directory = "C:\\FILES\\THREE\\";
     filebase::AreaLists.Areas.push_back(mine);
-    EXPECT_EQ(Expanded("*0"), "C:\\FILES\\THREE\\");
+    struct Case {
+        const char* directory;
+        std::string expanded;
+    } cases[] = {
+        {"C:\\FILES\\PROG\\C\\", Root() + "/c/Files/Prog/C/"},
+        {"C:\\FILES\\PROG\\C", Root() + "/c/Files/Prog/C/"},
+        {"C:\\FILES\\THREE\\", Root() + "/c/Files/THREE/"},
+        {"c/files/prog/", Root() + "/c/Files/Prog/"},
+        {"Q:\\FILES\\", ""},  // a drive that stands for nothing here
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        filebase::AreaLists.Areas.back().Record.Directory = c.directory;
+        EXPECT_EQ(Expanded("-d *0"), "-d " + c.expanded) << c.directory;
+    }
+}
+
+// The real path is whole however long it is, and a "*" in it is no macro; the line's own
+// text keeps the capacity.
+TEST_F(External, AreaDirectoryIsNeitherCutNorExpanded) {
+    const std::string deep = std::string(50, 'a') + "/*N" + std::string(50, 'b');
+    MakeDir(deep);
+    filebase::FileArea mine;
+    mine.AreaNumber = 3;
+    mine.Record.Directory = Root() + "/" + deep;
+    filebase::AreaLists.Areas.push_back(mine);
+    host::HostUser.CurrentFileArea = 3;
+    const std::string path = Root() + "/" + deep + "/";
+    EXPECT_EQ(Expanded("V.SH *0 *N", external::kShortCommandCapacity), "V.SH " + path + " 2");
+    host::HostUser.Name = std::string(35, 'n');
+    std::string line = std::string(60, 'x') + " *0 *F";
+    EXPECT_EQ(Expanded(line, external::kShortCommandCapacity),
+              std::string(60, 'x') + " " + path + " " + std::string(17, 'n'));
 }
 
 TEST_F(External, LinesKeepTheirCapacity) {
