@@ -62,7 +62,7 @@ void RunStartUp(const std::vector<std::string>& args) {
     std::string bbsPath = "ZOVUVARA.BBS;" + host::Options.SearchDirectories;
     if (!util::LocateFile(bbsPath))
         host::ShowError("Cannot locate ZOVUVARA.BBS!", host::kExitStartUpFailure);
-    host::Config.ScreenFile = util::Cut(bbsPath, 79);
+    host::Config.ScreenFile = bbsPath;
 
     if (cfgFound) ReadConfigFile(cfgPath);
 
@@ -77,7 +77,7 @@ void RunStartUp(const std::vector<std::string>& args) {
     host::Options.SearchActive =
         host::Options.NewFilesSearch || host::Options.FileNameSearch || host::Options.KeywordSearch;
 
-    host::Options.HostDirectory = util::Cut(platform::env::Get("RA"), 79);
+    host::Options.HostDirectory = platform::env::Get("RA");
     util::AddSeparator(host::Options.HostDirectory);
 
     host::ReadConfigRa();

@@ -86,8 +86,10 @@ void RunProgram(const std::string& parameter) {
     for (char& c : line)
         if (c == '_') c = ' ';
     size_t space = line.find(' ');
-    std::string program = util::Cut(line.substr(0, space), 80);
-    std::string arguments = space == std::string::npos ? "" : util::Cut(line.substr(space), 128);
+    // Neither is cut to DOS's lengths: the program is a Linux file, and so may be what
+    // the arguments name.
+    std::string program = line.substr(0, space);
+    std::string arguments = space == std::string::npos ? "" : line.substr(space);
     // Such a program is the sysop's door for the caller: it talks to the caller itself.
     RunWithHeapShrunk(program, arguments, CallerStreams());
     RestoreScreen(Keys.shellScreen);

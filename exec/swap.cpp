@@ -180,11 +180,12 @@ uint16_t SwapExec(const std::string& program, const std::string& parameters) {
     OutsideArena resident;
     bool toEms = Swap.emsAllocated;
     if (!toEms && !Swap.fileOpen) return kNoSwapSpace;
-    // Found by the DOS path rules of every other file; DOS's limits on path and tail.
-    std::string dosPath = program.substr(0, kMaxProgramPath);
+    // Found by the DOS path rules of every other file. DOS's limits on the program's path
+    // and the command tail are not kept: a Linux program has none, and a cut path would
+    // name another file.
     std::optional<std::string> host;
-    if (!dosPath.empty()) host = platform::dosfs::MapExisting(dosPath);
-    std::vector<std::string> args = SplitArguments(parameters.substr(0, kMaxCommandTail));
+    if (!program.empty()) host = platform::dosfs::MapExisting(program);
+    std::vector<std::string> args = SplitArguments(parameters);
     if (!(toEms ? WriteToEms() : WriteToFile())) return kNoSwapSpace;
 
     // The region's memory goes back to the system while the child runs. A fresh mapping

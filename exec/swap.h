@@ -26,10 +26,6 @@ constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint16_t kDosAccessDenied = 5;
 constexpr uint16_t kDosNoMemory = 8;
 
-// DOS's limits on what reaches a child.
-constexpr size_t kMaxProgramPath = 63;
-constexpr size_t kMaxCommandTail = 126;
-
 struct SwapState {
     int64_t SwapBytes = 0;
     uint8_t* start = nullptr;  // the swap region's start: the arena's base

@@ -83,7 +83,7 @@ void ApplyConfigLine(std::string_view lineIn) {
     } else if (keyword == "IGNORE") {
         AddIgnored(WithoutLeadingBlanks(rest));
     } else if (keyword == "DISPDIR") {
-        Config.DispDir = util::Cut(WithoutLeadingBlanks(rest), 79);
+        Config.DispDir = WithoutLeadingBlanks(rest);
         util::AddSeparator(Config.DispDir);
         Config.DispDirGiven = true;
     } else if (keyword == "DISPAUTO") {
@@ -104,15 +104,15 @@ void ApplyConfigLine(std::string_view lineIn) {
         // Options and paths of a Linux program are case-sensitive: kept as written.
         std::string text = asWritten;
         util::NextWord(text);
-        Config.Chatter = util::Cut(WithoutLeadingBlanks(text), 79);
+        Config.Chatter = WithoutLeadingBlanks(text);
     } else if (keyword == "DISPLAYENDCREDITS") {
         Config.DisplayEndCredits = util::NextWord(rest) != "NO";
     } else if (keyword == "FILES.RA") {
         std::string value = WithoutLeadingBlanks(rest);
-        if (!util::IsBlank(value)) Config.FilesRaName = util::Cut(value, 79);
+        if (!util::IsBlank(value)) Config.FilesRaName = value;
     } else if (keyword == "FGROUPS.RA") {
         std::string value = WithoutLeadingBlanks(rest);
-        if (!util::IsBlank(value)) Config.FGroupsRaName = util::Cut(value, 79);
+        if (!util::IsBlank(value)) Config.FGroupsRaName = value;
     }
 }
 

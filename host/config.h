@@ -48,7 +48,7 @@ struct ListerConfig {
     std::string DispDir;  // with a separator appended
     bool DispAuto = false;
     std::string SelfUpload;  // up to 30 characters, letter case kept
-    std::string Chatter;     // up to 79 characters
+    std::string Chatter;     // as written: a Linux path keeps its case and length
     bool DisplayEndCredits = true;
     std::string FilesRaName = "FILES.RA";
     std::string FGroupsRaName = "FGROUPS.RA";

@@ -54,14 +54,14 @@ void ApplyFOption(const std::string& option, const std::string& asTyped) {
 
 void ParseCommandLine(const std::vector<std::string>& args) {
     for (const std::string& asTyped : args) {
-        std::string option = util::UpperCased(util::Cut(asTyped));
+        std::string option = util::UpperCased(asTyped);
         if (option.empty() || (option[0] != '-' && option[0] != '/')) {
             ShowError("Unknown parameter: " + asTyped, 0);
             continue;
         }
         option.erase(0, 1);
         if (option.compare(0, 2, "D:") == 0) {
-            Options.DropDirectory = util::Cut(option.substr(2), 79);
+            Options.DropDirectory = option.substr(2);
         } else if (option == "N") {
             Options.NewFilesSearch = true;
         } else if (option == "T") {
@@ -87,14 +87,14 @@ std::string BuildSearchDirectories(const std::string& ownDirectoryVariable,
                                    const std::string& programDirectory) {
     std::string list;
     if (!util::IsBlank(ownDirectoryVariable)) {
-        std::string dir = util::Cut(ownDirectoryVariable, 79);
+        std::string dir = ownDirectoryVariable;
         util::AddSeparator(dir);
         list = dir + ";";
     }
     list += ".;" + programDirectory;
     std::string installed = InstalledDataDirectory(programDirectory);
     if (!installed.empty()) list += ";" + installed;
-    return util::Cut(list);
+    return list;
 }
 
 std::string InstalledDataDirectory(const std::string& programDirectory) {

@@ -21,7 +21,7 @@ bool LocateFile(std::string& spec) {
             candidate += SeparatorFor(element);
         candidate += name;
         if (platform::dosfs::FindFirst(candidate, platform::dosfs::kArchive)) {
-            spec = Cut(candidate);
+            spec = candidate;
             return true;
         }
     }

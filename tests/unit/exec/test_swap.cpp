@@ -171,15 +171,20 @@ TEST_F(SwapTest, NotExecutableGivesAccessDenied) {
     EXPECT_TRUE(RegionIntact());
 }
 
-TEST_F(SwapTest, ProgramFoundByDosRulesAndTailCut) {
+// DOS cut the program's path to 63 characters and the tail to 126; a Linux program gets
+// both whole, since a cut path names another file.
+TEST_F(SwapTest, ProgramFoundByDosRulesPathAndTailWhole) {
     MakeDir("Tools");
     WriteScript("Tools/Args.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
     ASSERT_TRUE(exec::SwapInit(End(), kSwapName));
     EXPECT_EQ(exec::SwapExec("TOOLS\\ARGS.SH", "  one   Two\tthree "), 0);
     EXPECT_EQ(ReadFile("args.txt"), "one\nTwo\nthree\n");
-    std::string longTail(200, 'x');
-    EXPECT_EQ(exec::SwapExec("tools/args.sh", longTail), 0);
-    EXPECT_EQ(ReadFile("args.txt"), std::string(126, 'x') + "\n");
+    const std::string deep = std::string(70, 'd') + "/" + std::string(70, 'e');
+    WriteScript(deep + "/Args.sh",
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$PWD/args.txt\"\n");
+    const std::string longPath = Root() + "/" + deep + "/" + std::string(120, 'p') + ".zip";
+    EXPECT_EQ(exec::SwapExec(Root() + "/" + deep + "/ARGS.SH", "-l " + longPath), 0);
+    EXPECT_EQ(ReadFile("args.txt"), "-l\n" + longPath + "\n");
 }
 
 // The caller's line as the lister keeps it (without blocking) reaches the child as a
