@@ -55,6 +55,17 @@ bool OpenDisplayFile(dosfs::File& file, std::string_view name) {
     return dosfs::OpenRead(file, *host);
 }
 
+// The caller is told which file is missing by its name alone: where it lies on the
+// server is none of the caller's business.
+void ReportMissing(std::string_view name) {
+    size_t cut = name.find_last_of("\\/:");
+    std::string_view shown = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    WriteLine(
+        "\x16\x01\x0C"
+        "An door display file (" +
+        std::string(shown) + ") not found!");
+}
+
 void MorePrompt(DisplayCall& call) {
     uint8_t attr = CurrentAttribute();
     WriteText("\x16\x01\x07More [Y,n,=]? ");
@@ -164,10 +175,7 @@ void ShowDisplayFile(std::string_view name, int16_t selector) {
     if (Display.depth >= kMaxDisplayNesting) return;
     dosfs::File file;
     if (!OpenDisplayFile(file, name)) {
-        WriteLine(
-            "\x16\x01\x0C"
-            "An door display file (" +
-            std::string(name) + ") not found!");
+        ReportMissing(name);
         return;
     }
     DisplayCall call;
@@ -175,10 +183,7 @@ void ShowDisplayFile(std::string_view name, int16_t selector) {
     call.selector = selector;
     call.start = StartOffset(file);
     if (!dosfs::Seek(file, call.start)) {
-        WriteLine(
-            "\x16\x01\x0C"
-            "An door display file (" +
-            std::string(name) + ") not found!");
+        ReportMissing(name);
         return;
     }
     ++Display.depth;

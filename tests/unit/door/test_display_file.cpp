@@ -239,6 +239,11 @@ TEST_F(DisplayFile, MissingFileIsReportedInLightRed) {
     MakeDir("ADIR");
     door::ShowDisplayFile("ADIR", 1);
     EXPECT_NE(TakeSent().find("(ADIR) not found!"), std::string::npos);
+    // Where the file was looked for is not the caller's business.
+    door::ShowDisplayFile(Root() + "/screens/HELP.BBS", 1);
+    EXPECT_EQ(TakeSent(), "An door display file (HELP.BBS) not found!\r\n");
+    door::ShowDisplayFile("C:\\DOORS\\HELP.BBS", 1);
+    EXPECT_EQ(TakeSent(), "An door display file (HELP.BBS) not found!\r\n");
 }
 
 TEST_F(DisplayFile, CutFilesEndQuietly) {
