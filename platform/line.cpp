@@ -32,6 +32,8 @@ enum class Kind { Stdio, Device, Descriptor };
 struct SavedTerminal {
     int fd = -1;
     termios settings{};
+    termios own{};  // the line's modes while another program has it
+    bool lent = false;
 };
 
 struct SavedFlags {
@@ -364,6 +366,28 @@ void Close(int port) {
 void RestoreAll() {
     for (Line& line : state.lines)
         if (line.open) RestoreSettings(line);
+}
+
+void LendToProgram(bool running) {
+    for (Line& line : state.lines) {
+        if (!line.open) continue;
+        for (SavedTerminal& saved : line.terminals) {
+            if (running && !saved.lent) {
+                if (tcgetattr(saved.fd, &saved.own) != 0) continue;
+                termios lent = saved.settings;
+                lent.c_cflag = saved.own.c_cflag;
+                cfsetispeed(&lent, cfgetispeed(&saved.own));
+                cfsetospeed(&lent, cfgetospeed(&saved.own));
+                tcsetattr(saved.fd, TCSANOW, &lent);
+                saved.lent = true;
+            } else if (!running && saved.lent) {
+                // Also after the caller has gone or the program was killed: a line that is
+                // gone refuses, which is fine.
+                tcsetattr(saved.fd, TCSANOW, &saved.own);
+                saved.lent = false;
+            }
+        }
+    }
 }
 
 int InputFd(int port) {

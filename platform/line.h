@@ -49,6 +49,13 @@ void Close(int port);
 // Gives every open line's terminal settings and descriptor flags back (end of program).
 void RestoreAll();
 
+// Another program runs on the caller's line (true) or has ended (false). While it runs, a
+// terminal line has the modes it had when it was opened (cooked input, echo, CR LF for a
+// line end: what any program expects of a terminal), with the speed and framing kept as
+// programmed; afterwards the line's own modes are set again. Sockets and pipes are not
+// touched.
+void LendToProgram(bool running);
+
 // The descriptor input is read from (-1 when the line is not open), for waits.
 int InputFd(int port);
 // The descriptor output is written to (-1 when the line is not open), for waits.

@@ -6,10 +6,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "door/call.h"
 #include "door/keys.h"
@@ -131,6 +134,99 @@ TEST_F(RunProgram, CallersProgramsGetTheLineTheShellNever) {
     EXPECT_EQ(line.out, -1);
     platform::line::Close(2);
     for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
+}
+
+// A program run for a caller whose line is a terminal finds the line as it was when the
+// door opened it (cooked, echoing, CR LF for a line end); the door's raw modes come back
+// when it ends, also when it was killed. The line's speed stays as the door set it.
+TEST_F(RunProgram, AProgramOnACallersTerminalHasTheLinesOwnModes) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    SetEnv("ZOVUVARA_COM2", ("fd:" + std::to_string(slave)).c_str());
+    ASSERT_TRUE(platform::line::Open(2));
+    door::Call.port = 2;
+    Remote();
+    auto modes = [&] {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    };
+    termios raw = modes();
+    ASSERT_FALSE(raw.c_lflag & ICANON);
+    cfsetospeed(&raw, B9600);
+    cfsetispeed(&raw, B9600);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+
+    WriteFile("MODES.SH",
+              "#!/bin/sh\n"
+              "stty -a > modes.txt\n"
+              "printf 'one\\ntwo\\n'\n"
+              "answer=$(timeout 5 head -n 1); echo \"$answer\" > answer.txt\n");
+    chmod((Root() + "/MODES.SH").c_str(), 0755);
+    // The caller answers once the program has asked; the Enter is a CR.
+    std::string shown;
+    std::thread caller([&] {
+        char buffer[256];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+            shown.append(buffer, static_cast<size_t>(n));
+            if (shown.find("two") != std::string::npos) break;
+        }
+        EXPECT_EQ(write(master, "yes\r", 4), 4);
+    });
+    EXPECT_EQ(door::RunWithHeapShrunk("MODES.SH", "", door::CallerStreams()), 0);
+    caller.join();
+    std::string stty = ReadFile("modes.txt");
+    for (const char* mode : {" icanon", " echo ", " icrnl", " onlcr", "speed 9600"})
+        EXPECT_NE(stty.find(mode), std::string::npos) << mode << " in " << stty;
+    EXPECT_EQ(ReadFile("answer.txt"), "yes\n");
+    EXPECT_NE(shown.find("one\r\ntwo"), std::string::npos) << shown;
+    termios after = modes();
+    EXPECT_FALSE(after.c_lflag & ICANON);
+    EXPECT_EQ(cfgetospeed(&after), B9600);
+
+    WriteFile("KILLED.SH", "#!/bin/sh\nkill -KILL $$\n");
+    chmod((Root() + "/KILLED.SH").c_str(), 0755);
+    door::RunWithHeapShrunk("KILLED.SH", "", door::CallerStreams());
+    EXPECT_FALSE(modes().c_lflag & ICANON);
+
+    platform::line::Close(2);
+    EXPECT_TRUE(modes().c_lflag & ICANON) << "given back as it was found";
+    close(master);
+    close(slave);
+}
+
+// The sysop's shell on a console that is not the door's own terminal gets it as its
+// controlling terminal, in a session of its own and in the foreground, so that it has job
+// control; the console is the door's again afterwards.
+TEST_F(RunProgram, TheShellHasTheConsoleAsItsControllingTerminal) {
+    WriteFile("SHELL.SH",
+              "#!/bin/sh\n"
+              "set -- $(sed 's/.*) //' /proc/$$/stat)\n"
+              "echo \"$3 $4 $5 $6\" > stat.txt\n");
+    chmod((Root() + "/SHELL.SH").c_str(), 0755);
+    SetEnv("COMSPEC", "SHELL.SH");
+    Remote();
+    Drain();
+    EXPECT_TRUE(door::CarryOutSysopKey(0x24));  // Alt-J
+    std::istringstream stat(ReadFile("stat.txt"));
+    long group = 0, session = 0, terminal = 0, foreground = 0;
+    stat >> group >> session >> terminal >> foreground;
+    struct stat console {};
+    ASSERT_EQ(fstat(slave_, &console), 0);
+    unsigned long major = ::major(console.st_rdev);
+    unsigned long minor = ::minor(console.st_rdev);
+    EXPECT_EQ(static_cast<unsigned long>(terminal),
+              (minor & 0xFF) | major << 8 | (minor & ~0xFFUL) << 12);
+    EXPECT_NE(session, static_cast<long>(getsid(0)));
+    EXPECT_EQ(foreground, group);
+    // The console is drawn on again, and still in raw mode.
+    platform::console::Pump();
+    EXPECT_NE(Drain().find("Thank-you for waiting"), std::string::npos);
+    EXPECT_FALSE(Canonical());
 }
 
 }  // namespace
