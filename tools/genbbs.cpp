@@ -4,7 +4,7 @@
 //   C:\BBS\            CONFIG.RA FILES.RA FGROUPS.RA FILES.RDX LIMITS.RA
 //   C:\BBS\FDB\HDR\    FDBn.HDR, one per area;  C:\BBS\FDB\TXT\  FDBn.TXT
 //   C:\BBS\LOGS\       the system log;          C:\BBS\SEMA\     USERDOES.n
-//   C:\FILES\...\      the areas' directories
+//   C:\FILES\...\      the areas' directories, with the files their databases list
 //   C:\NODE1\          EXITINFO.BBS DOOR.SYS (TAGLIST.RA with --tags)
 //   C:\DOORS\ZOVUVARA\ ZOVUVARA.CFG
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/sample_files.h"
 #include "util/binary.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct Settings {
     int tags = 0;
     int rows = 24;
     int security = 20;
+    bool areaFiles = true;  // the files themselves in the areas' directories
 };
 
 // A small generator of our own, so that a seed gives the same files everywhere.
@@ -455,6 +457,29 @@ AreaFiles FileDatabase(Random& rng, const Caller& caller, const Date& today, int
     return out;
 }
 
+// The files of an area, as its database lists them, into its directory.
+void WriteAreaFiles(const std::string& dir, const AreaFiles& files) {
+    constexpr size_t kRecord = 194;
+    for (size_t k = 0; k + kRecord <= files.header.size(); k += kRecord) {
+        Bytes rec(files.header.begin() + static_cast<std::ptrdiff_t>(k),
+                  files.header.begin() + static_cast<std::ptrdiff_t>(k + kRecord));
+        genbbs::ListedFile file;
+        file.name = util::GetCounted(rec, 0, 12);
+        if (file.name.empty()) continue;  // a comment
+        file.size = util::GetS32(rec, 13);
+        file.dosTime = util::GetU32(rec, 61);
+        size_t start = static_cast<size_t>(util::GetS32(rec, 170));
+        std::string text = files.text.substr(start, files.text.find('\0', start) - start);
+        for (size_t from = 0; !text.empty() && from <= text.size();) {
+            size_t end = text.find("\r\n", from);
+            file.description.push_back(text.substr(from, end - from));
+            from = end == std::string::npos ? text.size() + 1 : end + 2;
+        }
+        if (!genbbs::WriteListedFile(dir, file))
+            Fail("cannot write " + dir + "/" + file.name + ": " + std::strerror(errno));
+    }
+}
+
 // ---- System files --------------------------------------------------------------------------
 
 Bytes ConfigRa() {
@@ -617,21 +642,55 @@ std::string ListerConfig() {
            "; CHATTER C:\\BBS\\UTIL\\CHAT.SH *N\r\n";
 }
 
-// A shell script of the sysop's: the archive viewer and the Alt-F1 program of CONFIG.RA.
-const char* const kArcView =
-    "#!/bin/sh\n"
-    "# The BBS's archive viewer: lists what an archive holds.\n"
-    "echo \"Contents of $1:\"\n"
-    "if command -v unzip >/dev/null 2>&1; then unzip -l \"$1\" 2>/dev/null || ls -l \"$1\";\n"
-    "else ls -l \"$1\"; fi\n"
-    "printf 'Press Enter to go back to the file list. '\n"
-    "read -r _\n";
-const char* const kWhosOn =
-    "#!/bin/sh\n"
-    "# Who is on: the activity line of every node.\n"
-    "cat \"$(dirname \"$0\")\"/../SEMA/USERDOES.* 2>/dev/null\n"
-    "printf 'Press Enter. '\n"
-    "read -r _\n";
+// Shell scripts of the sysop's: the archive viewer and the Alt-F1 program of CONFIG.RA.
+// In a remote call they talk to the caller on the caller's line, which may be a socket
+// that adds no CR of its own and sends CR for Enter: their lines end in CR LF, and they
+// wait for CR or LF.
+const char* const kCallerLineHelpers =
+    "crlf() { awk '{ printf \"%s\\r\\n\", $0 }'; }\n"
+    "wait_for_enter() {\n"
+    "    printf '\\r\\nPress Enter to go back to the file list. '\n"
+    "    while :; do\n"
+    "        key=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n')\n"
+    "        case \"$key\" in 0d|0a|'') break ;; esac\n"
+    "    done\n"
+    "    printf '\\r\\n'\n"
+    "}\n";
+
+std::string ArcViewScript() {
+    return std::string(
+               "#!/bin/sh\n"
+               "# The BBS's archive viewer: shows the caller what an archive holds, by its\n"
+               "# name only (where the board keeps its files is not the caller's business).\n") +
+           kCallerLineHelpers +
+           "file=\"$1\"\n"
+           "name=$(basename \"$file\")\n"
+           "{\n"
+           "    if [ ! -f \"$file\" ]; then\n"
+           "        echo \"$name is not on the disk.\"\n"
+           "    elif cd \"$(dirname \"$file\")\"; then\n"
+           "        case \"$name\" in\n"
+           "            *.[Zz][Ii][Pp])\n"
+           "                if command -v unzip >/dev/null; then unzip -l \"$name\" 2>&1\n"
+           "                else echo \"$name: $(wc -c < \"$name\") bytes (no unzip here).\"; fi "
+           ";;\n"
+           "            *.[Tt][Xx][Tt]) head -c 4096 \"$name\" | tr -d '\\r\\000' | head -n 20 ;;\n"
+           "            *) echo \"$name: $(wc -c < \"$name\") bytes; no lister for this kind.\" "
+           ";;\n"
+           "        esac\n"
+           "    fi\n"
+           "} | crlf\n"
+           "wait_for_enter\n";
+}
+
+std::string WhosOnScript() {
+    return std::string(
+               "#!/bin/sh\n"
+               "# Who is on: the activity line of every node.\n") +
+           kCallerLineHelpers +
+           "cat \"$(dirname \"$0\")\"/../SEMA/USERDOES.* 2>/dev/null | tr -d '\\r' | crlf\n"
+           "wait_for_enter\n";
+}
 
 Bytes TagList(Random& rng, const std::vector<AreaSpec>& areas, const std::vector<AreaFiles>& db,
               int count) {
@@ -669,7 +728,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: zovuvara-genbbs --out DIR [--areas N] [--files N] [--seed N]\n"
                  "         [--today YYYY-MM-DD] [--port N] [--node N] [--avatar] [--no-rdx]\n"
-                 "         [--tags N] [--rows N] [--security N]\n"
+                 "         [--tags N] [--rows N] [--security N] [--no-area-files]\n"
                  "Writes a host BBS into DIR, which stands for drive C: (set ZOVUVARA_DRIVE_C).\n");
     std::exit(2);
 }
@@ -711,6 +770,8 @@ Settings ParseArgs(int argc, char** argv) {
             s.avatar = true;
         else if (a == "--no-rdx")
             s.rdx = false;
+        else if (a == "--no-area-files")
+            s.areaFiles = false;
         else if (a == "--today") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%d-%d-%d", &s.year, &s.month, &s.day) != 3 ||
@@ -762,6 +823,7 @@ int main(int argc, char** argv) {
         // Areas differ in size, as on a real board.
         int files = s.files == 0 ? 0 : std::max(1, s.files / 2 + rng.Below(s.files + 1));
         db.push_back(FileDatabase(rng, caller, today, files));
+        if (s.areaFiles) WriteAreaFiles(root + "/" + dir, db.back());
         std::string number = std::to_string(i + 1);
         WriteBytes(bbs + "/FDB/HDR/FDB" + number + ".HDR", db.back().header);
         WriteBytes(bbs + "/FDB/TXT/FDB" + number + ".TXT", db.back().text);
@@ -778,8 +840,8 @@ int main(int argc, char** argv) {
     if (s.rdx) WriteBytes(bbs + "/FILES.RDX", rdx);
     WriteBytes(bbs + "/LIMITS.RA", LimitsRa());
     WriteBytes(bbs + "/LOGS/RA.LOG", std::string());
-    WriteBytes(bbs + "/UTIL/ARCVIEW.SH", std::string(kArcView));
-    WriteBytes(bbs + "/UTIL/WHOSON.SH", std::string(kWhosOn));
+    WriteBytes(bbs + "/UTIL/ARCVIEW.SH", ArcViewScript());
+    WriteBytes(bbs + "/UTIL/WHOSON.SH", WhosOnScript());
     chmod((bbs + "/UTIL/ARCVIEW.SH").c_str(), 0755);
     chmod((bbs + "/UTIL/WHOSON.SH").c_str(), 0755);
     WriteBytes(node + "/EXITINFO.BBS", ExitInfo(s, caller));
