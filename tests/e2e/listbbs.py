@@ -93,6 +93,13 @@ class Bbs:
             with open(self.path("BBS", "FDB", sub, "FDB%d.%s" % (number, sub)), "wb") as f:
                 f.write(data)
 
+    def set_area_directory(self, number, directory):
+        """Writes the directory of area `number` into FILES.RA, as the host would."""
+        path = self.path("BBS", "FILES.RA")
+        with open(path, "r+b") as f:
+            f.seek(168 * (number - 1) + 46)
+            f.write(counted(directory, 64))
+
     def set_door_sys_line(self, number, text):
         """Replaces line `number` (1-based) of the node's DOOR.SYS."""
         path = self.path("NODE1", "DOOR.SYS")
