@@ -201,6 +201,28 @@ class CallersTerminal(unittest.TestCase):
     def test_viewer_on_a_cooked_terminal_fossil_driver(self):
         self.view_on_cooked_terminal(fossil=True)
 
+    def test_caller_gone_while_the_viewer_runs(self):
+        bbs, console = self.start_call(fossil=False)
+        viewer(bbs, "#!/bin/sh\nprintf 'waiting\\n'\nread answer\n")
+        caller = bbs.start(["-T"])
+        self.addCleanup(caller.kill)
+        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)
+                                    or "End of list" in row(t, 24)), caller.text())
+        if "End of list" in row(caller, 24):
+            caller.send("x")
+        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
+        caller.send("V")
+        self.assertTrue(wait_screen(caller, lambda t: BAR_KEYS in row(t, 24)), caller.text())
+        caller.send("\r")
+        self.assertTrue(wait_screen(caller, lambda t: "waiting" in t.text()), caller.text())
+        os.close(caller.fd)
+        caller.fd = os.open("/dev/null", os.O_RDONLY)
+        deadline = time.monotonic() + 15
+        while caller.poll_exit() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(caller.poll_exit(), 2)
+        self.assertFalse(os.path.exists(bbs.path("NODE1", "TAGLIST.RA")))
+
     def test_sysop_shell_has_the_console_as_its_terminal(self):
         bbs, console = self.start_call(fossil=False)
         script(bbs.path("shell.sh"),
