@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tools/sample_files.h"
+#include "tools_generated/arcview_script.h"
 #include "util/binary.h"
 
 namespace {
@@ -642,54 +643,19 @@ std::string ListerConfig() {
            "; CHATTER C:\\BBS\\UTIL\\CHAT.SH *N\r\n";
 }
 
-// Shell scripts of the sysop's: the archive viewer and the Alt-F1 program of CONFIG.RA.
-// In a remote call they talk to the caller on the caller's line, which may be a socket
-// that adds no CR of its own and sends CR for Enter: their lines end in CR LF, and they
-// wait for CR or LF.
-const char* const kCallerLineHelpers =
-    "crlf() { awk '{ printf \"%s\\r\\n\", $0 }'; }\n"
-    "wait_for_enter() {\n"
-    "    printf '\\r\\nPress Enter to go back to the file list. '\n"
-    "    while :; do\n"
-    "        key=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n')\n"
-    "        case \"$key\" in 0d|0a|'') break ;; esac\n"
-    "    done\n"
-    "    printf '\\r\\n'\n"
-    "}\n";
-
-std::string ArcViewScript() {
-    return std::string(
-               "#!/bin/sh\n"
-               "# The BBS's archive viewer: shows the caller what an archive holds, by its\n"
-               "# name only (where the board keeps its files is not the caller's business).\n") +
-           kCallerLineHelpers +
-           "file=\"$1\"\n"
-           "name=$(basename \"$file\")\n"
-           "{\n"
-           "    if [ ! -f \"$file\" ]; then\n"
-           "        echo \"$name is not on the disk.\"\n"
-           "    elif cd \"$(dirname \"$file\")\"; then\n"
-           "        case \"$name\" in\n"
-           "            *.[Zz][Ii][Pp])\n"
-           "                if command -v unzip >/dev/null; then unzip -l \"$name\" 2>&1\n"
-           "                else echo \"$name: $(wc -c < \"$name\") bytes (no unzip here).\"; fi "
-           ";;\n"
-           "            *.[Tt][Xx][Tt]) head -c 4096 \"$name\" | tr -d '\\r\\000' | head -n 20 ;;\n"
-           "            *) echo \"$name: $(wc -c < \"$name\") bytes; no lister for this kind.\" "
-           ";;\n"
-           "        esac\n"
-           "    fi\n"
-           "} | crlf\n"
-           "wait_for_enter\n";
-}
-
+// The sysop's Alt-F1 program of CONFIG.RA. Like the archive viewer (arcview.sh, built
+// in as kArcViewScript), it may talk to a caller on a socket: its lines end in CR LF and
+// it takes CR or LF for Enter.
 std::string WhosOnScript() {
-    return std::string(
-               "#!/bin/sh\n"
-               "# Who is on: the activity line of every node.\n") +
-           kCallerLineHelpers +
-           "cat \"$(dirname \"$0\")\"/../SEMA/USERDOES.* 2>/dev/null | tr -d '\\r' | crlf\n"
-           "wait_for_enter\n";
+    return "#!/bin/sh\n"
+           "# Who is on: the activity line of every node.\n"
+           "cat \"$(dirname \"$0\")\"/../SEMA/USERDOES.* 2>/dev/null |\n"
+           "    awk '{ sub(/\\r$/, \"\"); printf \"%s\\r\\n\", $0 }'\n"
+           "printf '\\r\\nPress Enter. '\n"
+           "while :; do\n"
+           "    key=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n')\n"
+           "    case \"$key\" in 0d|0a|'') break ;; esac\n"
+           "done\n";
 }
 
 Bytes TagList(Random& rng, const std::vector<AreaSpec>& areas, const std::vector<AreaFiles>& db,
@@ -840,7 +806,7 @@ int main(int argc, char** argv) {
     if (s.rdx) WriteBytes(bbs + "/FILES.RDX", rdx);
     WriteBytes(bbs + "/LIMITS.RA", LimitsRa());
     WriteBytes(bbs + "/LOGS/RA.LOG", std::string());
-    WriteBytes(bbs + "/UTIL/ARCVIEW.SH", ArcViewScript());
+    WriteBytes(bbs + "/UTIL/ARCVIEW.SH", std::string(kArcViewScript));
     WriteBytes(bbs + "/UTIL/WHOSON.SH", WhosOnScript());
     chmod((bbs + "/UTIL/ARCVIEW.SH").c_str(), 0755);
     chmod((bbs + "/UTIL/WHOSON.SH").c_str(), 0755);

@@ -41,7 +41,10 @@ class Console:
         os.close(self.slave)
 
 
+# A chat program takes every key as it is typed: on a terminal, which it is given in the
+# terminal's own modes (a line read as typed), it sets that up itself.
 CHAT = """#!/bin/sh
+[ -t 0 ] && stty raw -echo
 printf 'Chat ready\\r\\n'
 word=$(head -c 5)
 printf '%s' "$word" > said.txt
