@@ -30,6 +30,8 @@ class ExternalPrograms(unittest.TestCase):
         self.assertTrue(wait_screen(term, lambda t: KEY_BAR in row(t, 24)), term.text())
         term.send(".")
         args = os.path.join(bbs.node, "args.txt")
+        # The program's own words first: the page on the screen before them is the old one.
+        self.assertTrue(wait_screen(term, lambda t: b"chatting" in t.raw), term.text())
         self.assertTrue(wait_screen(term, lambda t: os.path.exists(args)
                                     and KEY_BAR in row(t, 24)
                                     and "Loading" not in t.text()), term.text())

@@ -122,6 +122,8 @@ class Paths(unittest.TestCase):
         self.first_page(term)
         term.send(".")
         args = bbs.path("args.txt")
+        # The page on the screen before "Loading" is the old one.
+        self.wait(term, lambda t: b"Loading" in t.raw, "no run")
         self.wait(term, lambda t: os.path.exists(args) and "Loading" not in t.text()
                   and KEY_BAR in row(t, 24), "no chat program")
         with open(args) as f:
