@@ -1,8 +1,7 @@
 // The files of a sample file area, as its database lists them: each has the size and the
 // date its header record gives, so that what a caller is shown and what lies on the disk
 // agree. ZIP files are real archives (a FILE_ID.DIZ with the description and the program
-// itself), text files hold text, and other kinds, for which no free tool writes the
-// format, hold zeros.
+// itself, stored), text files begin with their text, and the other kinds hold zeros.
 #pragma once
 
 #include <cstdint>
