@@ -34,6 +34,9 @@ namespace {
 constexpr size_t kExitInfoMacroR = 1299;
 constexpr uint8_t kAnsiGraphics = 0x08;
 constexpr size_t kMaxReplacement = 80;
+// Stars that a replacement brings in are macros again, so a caller's name such as "*F x"
+// would put itself back for ever; no real command line needs more replacements than this.
+constexpr int kMaxReplacements = 256;
 const char* kSwapFileName = "ZOVUVARA.$$$";
 
 std::string Number(int64_t value) {
@@ -111,7 +114,9 @@ MacroFlags ExpandMacros(std::string& line, size_t capacity) {
     // been replaced already, so this is the search from the line's start.
     size_t pathBytes = 0;
     size_t from = 0;
-    for (size_t p = NextMacro(line, from); p != std::string::npos; p = NextMacro(line, from)) {
+    int replacements = 0;
+    for (size_t p = NextMacro(line, from);
+         p != std::string::npos && replacements++ < kMaxReplacements; p = NextMacro(line, from)) {
         bool path = line[p + 1] == '0';
         std::string value = Replacement(line[p + 1], flags);
         if (!path && value.size() > kMaxReplacement) value.resize(kMaxReplacement);

@@ -117,6 +117,15 @@ TEST_F(External, StarsFromAReplacementAreMacrosAgain) {
     EXPECT_TRUE(flags.giveBack);
 }
 
+TEST_F(External, ANameThatPutsItsMacroBackEnds) {
+    // Each replacement brings the same macro back at the same length.
+    for (const char* name : {"*F x", "*L *L", "**F *F"}) {
+        host::HostUser.Name = name;
+        std::string line = Expanded("view *F");
+        EXPECT_LE(line.size(), external::kSysopCommandCapacity) << name;
+    }
+}
+
 // *0 is the real path of the caller's area's directory: found on the mapped drive in the
 // case it has on disk, kept as written from where it is missing.
 TEST_F(External, AreaDirectoryOfTheCallersArea) {
