@@ -273,7 +273,7 @@ void RunBrowser() {
         KeyLoop();
         PagingState& p = Paging;
         if (p.NextTop == -1) p.NextTop = 0;
-        uint8_t key = KeyReader.LastKey;
+        KeyCode key = KeyReader.LastKey;
         if (key == kKeyEscape || key == 'Q') return;
         if (!(p.NextTop < ResultCount() || p.ContinueLine > 0 || !Scanner.EndOfAreas)) return;
     }

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "browse/key_reader.h"
-#include "door/call.h"
-#include "door/keys.h"
 #include "door/terminal.h"
 #include "platform/screen.h"
 
@@ -40,23 +38,22 @@ int EditField(std::string& text, size_t capacity) {
         // Only what was typed before the question is thrown away.
         WaitForKey(false, keyRead);
         keyRead = true;
-        uint8_t key = KeyReader.LastKey;
+        KeyCode key = KeyReader.LastKey;
         if (key == kKeyEnter) {
             if (!util::IsBlank(text)) return kFieldConfirmed;
             Bell();
         } else if (key == kKeyEscape) {
-            // The rest of an escape sequence that meant nothing to the key reader.
-            if (!door::InputWaiting()) return kFieldEscaped;
-            while (door::InputWaiting()) door::GetKey();
+            // The key reader took the whole key: an Escape here is the Escape key.
+            return kFieldEscaped;
         } else if (key == kKeyBackspace || key == kDelete) {
             if (!text.empty()) {
                 text.pop_back();
                 Redraw(text, column, row);
             }
             firstKey = false;
-        } else if (key < 32) {
+        } else if (key < 32 || !IsCharacter(key)) {
             // Control characters are no part of an answer, and some are the terminal
-            // output's own codes.
+            // output's own codes; keys without a character (the sysop's) neither.
         } else if (firstKey) {
             text.assign(1, static_cast<char>(key));
             Redraw(text, column, row);
@@ -65,7 +62,7 @@ int EditField(std::string& text, size_t capacity) {
             Bell();
         } else {
             door::MoveTo(static_cast<uint8_t>(std::min<size_t>(column + text.size(), 255)), row);
-            door::PutChar(key);
+            door::PutChar(static_cast<uint8_t>(key));
             text.push_back(static_cast<char>(key));
         }
     }

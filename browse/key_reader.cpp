@@ -28,11 +28,15 @@ constexpr uint8_t kScanUp = 72;
 constexpr uint8_t kScanDown = 80;
 constexpr uint8_t kScanHome = 71;
 constexpr uint8_t kScanEnd = 79;
+constexpr uint8_t kScanPageUp = 73;
+constexpr uint8_t kScanPageDown = 81;
 constexpr uint8_t kScanF1 = 59;
+constexpr uint8_t kScanAltF1 = 104;
+constexpr uint8_t kScanAltF10 = 113;
 
 bool PassedOn(uint8_t scan) {
     return scan == 31 || scan == 35 || scan == 36 || scan == 45 || scan == 46 ||
-           (scan >= kKeyAltF1 && scan <= kKeyAltF10);
+           (scan >= kScanAltF1 && scan <= kScanAltF10);
 }
 
 uint8_t UpCase(uint8_t key) {
@@ -88,7 +92,7 @@ void CheckLimits() {
     }
 }
 
-uint8_t CursorFromAnsi(uint8_t final) {
+KeyCode CursorFromAnsi(uint8_t final) {
     switch (final) {
         case 'A':
             return kKeyUp;
@@ -103,7 +107,7 @@ uint8_t CursorFromAnsi(uint8_t final) {
     }
 }
 
-uint8_t CursorFromAvatar(uint8_t code) {
+KeyCode CursorFromAvatar(uint8_t code) {
     switch (code) {
         case 3:
             return kKeyUp;
@@ -129,35 +133,40 @@ void WaitForKey(bool showStatus, bool keepTypeAhead) {
         if (!door::InputWaiting()) continue;
 
         host::Options.LastKeyTime = door::SecondsOfDay();
-        uint8_t key = UpCase(door::GetKey());
+        uint8_t first = UpCase(door::GetKey());
         // A sysop key (the shell) may have held GetKey for minutes: the key came now, and
         // the caller was not idle meanwhile.
         host::Options.LastKeyTime = door::SecondsOfDay();
-        if (key == 0) {
-            uint8_t scan = door::GetKey();
+        KeyCode key = first;
+        // A 0 comes only from the sysop's keyboard, its scan code after it.
+        if (first == 0) {
+            uint8_t scan = door::KeyContinues() ? door::GetKey() : 0;
             if (scan == kScanF1) {
                 host::Options.StatusLineOff = !host::Options.StatusLineOff;
                 if (!host::Options.StatusLineOff) DrawStatusLine(true);
                 continue;
             }
-            if (scan == kScanUp)
+            // Page Up and Page Down page as the cursor keys do, as they do for a caller.
+            if (scan == kScanUp || scan == kScanPageUp)
                 key = kKeyUp;
-            else if (scan == kScanDown)
+            else if (scan == kScanDown || scan == kScanPageDown)
                 key = kKeyDown;
             else if (scan == kScanHome)
                 key = kKeyHome;
             else if (scan == kScanEnd)
                 key = kKeyEnd;
             else
-                key = PassedOn(scan) ? scan : kKeyNothing;
-        } else if (key == kKeyEscape) {
-            if (door::InputWaiting()) {
+                key = PassedOn(scan) ? ExtendedKey(scan) : kKeyNothing;
+        } else if (first == kKeyEscape) {
+            // Only the rest of this key, never a key typed after it.
+            if (door::KeyContinues()) {
                 uint8_t next = door::GetKey();
-                key = next == '[' ? CursorFromAnsi(door::GetKey()) : next;
+                key = next == '[' && door::KeyContinues() ? CursorFromAnsi(door::GetKey()) : next;
             }
-        } else if (key == kAvatarLead && host::UsesAvatar()) {
-            key = CursorFromAvatar(door::GetKey());
+        } else if (first == kAvatarLead && host::UsesAvatar()) {
+            key = door::KeyContinues() ? CursorFromAvatar(door::GetKey()) : kKeyNothing;
         }
+        door::DropRestOfKey();
         KeyReader.LastKey = key;
         return;
     }

@@ -6,20 +6,29 @@
 
 namespace browse {
 
-// Key codes as WaitForKey delivers them. The digits stand for the cursor keys.
-constexpr uint8_t kKeyUp = '8';
-constexpr uint8_t kKeyDown = '2';
-constexpr uint8_t kKeyHome = '7';
-constexpr uint8_t kKeyEnd = '1';
-constexpr uint8_t kKeyNothing = 64;  // an extended key or a sequence without a meaning here
-constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyEscape = 27;
-constexpr uint8_t kKeyBackspace = 8;
-constexpr uint8_t kKeySpace = 32;
-// Local extended keys passed on as their scan codes.
-constexpr uint8_t kKeyAltC = 46;    // a full stop from the caller arrives the same way
-constexpr uint8_t kKeyAltF1 = 104;  // Alt-F2 to Alt-F10 follow, up to 113
-constexpr uint8_t kKeyAltF10 = 113;
+// Key codes as WaitForKey delivers them: a character (0 to 255), or a key of the sysop's
+// keyboard that has no character, above them, so that nothing typed can pass for one.
+// The digits stand for the cursor keys.
+using KeyCode = uint16_t;
+constexpr KeyCode kKeyUp = '8';
+constexpr KeyCode kKeyDown = '2';
+constexpr KeyCode kKeyHome = '7';
+constexpr KeyCode kKeyEnd = '1';
+constexpr KeyCode kKeyEnter = 13;
+constexpr KeyCode kKeyEscape = 27;
+constexpr KeyCode kKeyBackspace = 8;
+constexpr KeyCode kKeySpace = 32;
+// A local extended key passed on: its scan code above the characters.
+constexpr KeyCode ExtendedKey(uint8_t scan) {
+    return static_cast<KeyCode>(0x100 | scan);
+}
+constexpr bool IsCharacter(KeyCode key) {
+    return key < 0x100;
+}
+constexpr KeyCode kKeyNothing = 0x100;  // an extended key or a sequence without a meaning here
+constexpr KeyCode kKeyAltC = ExtendedKey(46);
+constexpr KeyCode kKeyAltF1 = ExtendedKey(104);  // Alt-F2 to Alt-F10 follow
+constexpr KeyCode kKeyAltF10 = ExtendedKey(113);
 
 // Idle seconds at which the caller is warned, and after which the call is handed back.
 constexpr int32_t kIdleWarnings[] = {90, 100, 110};
@@ -30,7 +39,7 @@ constexpr int32_t kTimeLimitMargin = 120;
 struct KeyReaderState {
     // The key code returned last; other screens may set it to make the browser act on a
     // key of their choosing.
-    uint8_t LastKey = 0;
+    KeyCode LastKey = 0;
     // Idle warnings already given since the key at warnedSince.
     int warningsGiven = 0;
     int32_t warnedSince = -1;

@@ -158,7 +158,7 @@ void AskScope(uint8_t row) {
         }
         while (scope == Scope::None) {
             WaitForKey(false);
-            uint8_t key = KeyReader.LastKey;
+            KeyCode key = KeyReader.LastKey;
             if (key == kKeyEscape) platform::exitpath::EndProgram(host::kExitNormal);
             if (key == 'C')
                 scope = Scope::CurrentArea;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "comms/port.h"
+#include "door/caller_keys.h"
 #include "door/keys.h"
 #include "door/terminal.h"
 #include "platform/clock.h"
@@ -84,8 +85,7 @@ bool InputWaiting() {
     ++State.inputPolls;
     if (!Terminal.LocalMode) {
         if (!comms::CarrierDetect()) CarrierLost();
-        return comms::CharWaiting() || platform::keyboard::KeyPressed() ||
-               !Keys.StuffedKeys.empty();
+        return CallerKeyWaiting() || platform::keyboard::KeyPressed() || !Keys.StuffedKeys.empty();
     }
     return platform::keyboard::KeyPressed() || !Keys.StuffedKeys.empty();
 }

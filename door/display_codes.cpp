@@ -68,6 +68,8 @@ std::optional<int16_t> SelectorNumber(const std::string& parameter) {
 void KeyWait(DisplayCall& call) {
     for (;;) {
         uint8_t key = GetKey();
+        // The first character of a key stands for all of it.
+        DropRestOfKey();
         if (call.anyKey ||
             call.allowedKeys.find(static_cast<char>(UpCaseChar(key))) != std::string::npos) {
             call.lastKey = key;

@@ -71,6 +71,8 @@ void MorePrompt(DisplayCall& call) {
     WriteText("\x16\x01\x07More [Y,n,=]? ");
     CurrentAttribute() = attr;
     uint8_t key = UpCaseChar(GetKey());
+    // A cursor key answers once, not once for each of its characters.
+    DropRestOfKey();
     // The answer, then the prompt's line blanked and the cursor back at its start.
     if (key == 'N') {
         WriteText("No\r\x19 \x10\r");

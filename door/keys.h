@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "door/caller_keys.h"
+
 namespace door {
 
 // A copy of the local screen: character and attribute bytes of every cell.
@@ -14,8 +16,17 @@ struct SavedScreen {
     uint16_t windowMin = 0, windowMax = 0;
 };
 
+// Where the key GetKey returned last came from: the program's own StuffedKeys, the
+// sysop's keyboard or the caller's line.
+enum class KeySource { Program, Local, Caller };
+
 struct KeyState {
     std::string StuffedKeys;  // returned by GetKey before any real input (up to 255)
+    // The first restLength characters of StuffedKeys are the rest of the key GetKey is
+    // returning (a scan code, the rest of a caller's sequence).
+    size_t restLength = 0;
+    KeySource lastSource = KeySource::Program;
+    CallerLine callerLine;
     uint8_t KickOutKey = 0x2D;
     uint8_t HangUpKey = 0x23;
     uint8_t ShellKey = 0x24;
@@ -26,8 +37,16 @@ struct KeyState {
 extern KeyState Keys;
 
 // Waits for one key: stuffed keys first, then the local keyboard, then the caller. A
-// local extended key that is not a sysop key comes as 0, its scan code on the next call.
+// local extended key that is not a sysop key comes as 0, its scan code on the next call;
+// a key of several characters (a caller's escape sequence) comes one character a call.
+// A 0 never comes from the caller's line, and a sysop key acts only from the keyboard.
 uint8_t GetKey();
+// True while the rest of the key GetKey returned last waits to be read: an extended key's
+// scan code, the rest of a caller's sequence, or (after a stuffed key) more stuffed keys.
+bool KeyContinues();
+// Drops what is left of the key GetKey returned last, for a reader that needs only its
+// first character.
+void DropRestOfKey();
 // Discards waiting input: the port's (unless local), the keyboard buffer, StuffedKeys.
 void FlushInput();
 // Appends keys to StuffedKeys (cut at 255).

@@ -60,11 +60,13 @@ std::string Chr(size_t value) {
     return std::string(1, static_cast<char>(static_cast<uint8_t>(value)));
 }
 
-// The rest of a key sequence that starts with the key given.
+// The rest of a key sequence that starts with the key given: as much of it as belongs to
+// this key, so that a lone ESC never takes the keys typed after it.
 std::string ReadSequence(uint8_t first) {
     std::string seq(1, static_cast<char>(first));
     int more = first == 0 || first == kAvatarLead ? 1 : first == kEscape ? 2 : 0;
-    for (int i = 0; i < more; ++i) seq.push_back(static_cast<char>(GetKey()));
+    for (int i = 0; i < more && KeyContinues(); ++i) seq.push_back(static_cast<char>(GetKey()));
+    DropRestOfKey();
     return seq;
 }
 

@@ -55,10 +55,14 @@ uint8_t ReceiveChar() {
 }
 bool CharWaiting() {
     uint64_t now = platform::clock::MonotonicMs();
+    while (!Line.later.empty() && Line.later.front().first <= now) {
+        Line.input.push_back(Line.later.front().second);
+        Line.later.pop_front();
+    }
     bool waitingForKey = now - Line.lastPollMs == kTimeSliceMs;
     Line.lastPollMs = now;
-    while (waitingForKey && Line.input.empty() && !platform::keyboard::KeyPressed() &&
-           !Line.script.empty()) {
+    while (waitingForKey && Line.input.empty() && Line.later.empty() &&
+           !platform::keyboard::KeyPressed() && !Line.script.empty()) {
         if (!Line.script.front()()) break;
         Line.script.pop_front();
     }
@@ -245,6 +249,23 @@ void BrowseTest::Type(const std::string& keys) {
 
 void BrowseTest::Local(uint8_t scan) {
     Then([scan] { platform::keyboard::Push(0, scan); });
+}
+
+void BrowseTest::TypeSpread(const std::string& keys, uint32_t gapMs) {
+    Then([keys, gapMs] {
+        uint64_t at = platform::clock::MonotonicMs();
+        for (char c : keys) {
+            Line.later.emplace_back(at, static_cast<uint8_t>(c));
+            at += gapMs;
+        }
+    });
+}
+
+void BrowseTest::TypeOnConsole(const std::string& bytes) {
+    Then([bytes] {
+        platform::console::FeedInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        platform::console::FlushPendingEscape();
+    });
 }
 
 void BrowseTest::Then(std::function<void()> step) {

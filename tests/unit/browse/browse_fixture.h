@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filebase/database.h"
@@ -19,6 +20,8 @@ namespace browsetest {
 struct ScriptedLine {
     std::string sent;
     std::deque<uint8_t> input;
+    // Bytes that reach the input at a time of the test clock (a slow line).
+    std::deque<std::pair<uint64_t, uint8_t>> later;
     // A step returns false to be tried again at the next pass.
     std::deque<std::function<bool()>> script;
     uint64_t lastPollMs = 0;
@@ -65,6 +68,10 @@ class BrowseTest : public testsupport::TempDirTest {
     // The script of the caller: keys typed, local keys, and looks at the screen.
     void Type(const std::string& keys);
     void Local(uint8_t scan);  // an extended key of the local keyboard
+    // The caller's bytes, arriving gapMs apart from when the program looks for a key.
+    void TypeSpread(const std::string& keys, uint32_t gapMs);
+    // Bytes typed on the sysop's console terminal, read as the console reads them.
+    void TypeOnConsole(const std::string& bytes);
     void Then(std::function<void()> step);
     // Waits (pass after pass of the wait loop) until the condition holds.
     void WaitUntil(std::function<bool()> condition);

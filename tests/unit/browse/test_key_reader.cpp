@@ -11,6 +11,8 @@
 #include "host/start_options.h"
 #include "host/tag_list.h"
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "tests/unit/browse/browse_fixture.h"
 
@@ -20,12 +22,12 @@ using browsetest::Line;
 
 class KeyReader : public browsetest::BrowseTest {
   protected:
-    uint8_t KeyFor(const std::string& typed) {
+    browse::KeyCode KeyFor(const std::string& typed) {
         Type(typed);
         browse::WaitForKey(false);
         return browse::KeyReader.LastKey;
     }
-    uint8_t KeyForLocal(uint8_t scan) {
+    browse::KeyCode KeyForLocal(uint8_t scan) {
         Local(scan);
         browse::WaitForKey(false);
         return browse::KeyReader.LastKey;
@@ -35,13 +37,13 @@ class KeyReader : public browsetest::BrowseTest {
 TEST_F(KeyReader, CallerKeysAndSequences) {
     struct Case {
         std::string typed;
-        uint8_t key;
+        browse::KeyCode key;
     } cases[] = {
         {"\x1b[A", '8'},
         {"\x1b[B", '2'},
         {"\x1b[H", '7'},
         {"\x1b[K", '1'},
-        {"\x1b[C", 64},
+        {"\x1b[C", browse::kKeyNothing},
         {"\x1b"
          "a",
          'a'},  // Escape and a letter: the letter as received
@@ -61,27 +63,165 @@ TEST_F(KeyReader, CallerKeysAndSequences) {
     }
 }
 
+// The same bytes from the caller's line and from the sysop's console terminal. Only the
+// console can give a key of the sysop's (the scan codes above the characters); whatever
+// the caller sends is a character or a key that means nothing.
+TEST_F(KeyReader, KeysBySourceAndBytes) {
+    using browse::ExtendedKey;
+    using browse::kKeyNothing;
+    // The door kit's own sysop keys would act inside GetKey; here their scan codes go on.
+    door::Keys.KickOutKey = door::Keys.HangUpKey = door::Keys.ShellKey = door::Keys.SnoopKey = 1;
+    // No key at all: the key read is the next one, a Z.
+    constexpr browse::KeyCode kNone = 0xFFFF;
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string bytes;
+        browse::KeyCode fromLine;
+        browse::KeyCode fromConsole;
+    } cases[] = {
+        {"h", 'H', 'H'},
+        {".", '.', '.'},
+        {"\x1b", 27, 27},
+        {"\x1b\x1b", 27, 27},
+        {"\x1b[A", '8', '8'},
+        {"\x1b[B", '2', '2'},
+        {"\x1b[H", '7', '7'},
+        {"\x1b[K", '1', kNone},
+        {"\x1b[C", kKeyNothing, kKeyNothing},
+        {"\x1b[D", kKeyNothing, kKeyNothing},
+        // Today's forms of the cursor and page keys.
+        {"\x1b[1~", '7', '7'},
+        {"\x1bOH", '7', '7'},
+        {"\x1b[F", '1', '1'},
+        {"\x1b[4~", '1', '1'},
+        {"\x1bOF", '1', '1'},
+        {"\x1bOA", '8', '8'},
+        {"\x1bOB", '2', '2'},
+        {"\x1b[5~", '8', '8'},
+        {"\x1b[6~", '2', '2'},
+        {"\x1b[1;5A", '8', '8'},
+        {"\x1b[2~", 22, kKeyNothing},  // Insert, as line input knows it
+        {"\x1b[3~", 127, kKeyNothing},
+        {"\x1b[12;40R", kKeyNothing, kNone},  // a cursor position report
+        {"\x1bOP", kKeyNothing, kNone},       // F1: the status line on the console
+        // Alt and a letter: the sysop's keys on the console, the letter from the caller.
+        {"\x1b"
+         "c",
+         'c', browse::kKeyAltC},
+        {"\x1bx", 'x', ExtendedKey(0x2D)},
+        {"\x1bh", 'h', ExtendedKey(0x23)},
+        {"\x1bj", 'j', ExtendedKey(0x24)},
+        {"\x1bs", 's', ExtendedKey(0x1F)},
+        {"\x1b[1;3P", kKeyNothing, browse::kKeyAltF1},
+        {"\x1b[21;3~", kKeyNothing, browse::kKeyAltF10},
+        // NUL and a sysop key's scan code: the NUL is nothing, the code a character.
+        {nul + "\x3b", ';', kKeyNothing},
+        {nul + "\x2e", '.', kKeyNothing},
+        {nul + "\x2d", '-', kKeyNothing},
+        {nul + "\x23", '#', kKeyNothing},
+        {nul + "\x24", '$', kKeyNothing},
+        {nul + "\x1f", 31, kKeyNothing},
+        {nul + "\x68", 'H', kKeyNothing},
+        {nul + "\x6c", 'L', kKeyNothing},
+        {nul + "\x71", 'Q', kKeyNothing},
+        {nul, kNone, kKeyNothing},
+        {"\x1b" + nul + "\x68", 'h', 27},
+        {"\x1b" + nul + "\x1f", 31, 27},
+        {"\x1b" + nul + nul, 27, 27},
+        {"\x1b[" + nul + "A", '8', kKeyNothing},
+        {"\x16" + nul, 22, 22},
+        {"\r" + nul, 13, 13},
+        {"\r\n", 13, 13},
+    };
+    auto reset = [] {
+        Line.input.clear();
+        Line.later.clear();
+        door::Keys.callerLine = door::CallerLine{};
+        while (platform::keyboard::KeyPressed()) platform::keyboard::ReadKey();
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (char b : c.bytes)
+            shown += b >= 0x20 && b < 0x7F ? std::string(1, b) : "<" + std::to_string(int(b)) + ">";
+        for (uint32_t gap : {0u, 10u}) {
+            TypeSpread(c.bytes, gap);
+            if (c.fromLine == kNone) TypeSpread("z", 0);
+            browse::WaitForKey(false);
+            EXPECT_EQ(browse::KeyReader.LastKey, c.fromLine == kNone ? 'Z' : c.fromLine)
+                << "from the line, " << gap << " ms apart: " << shown;
+            reset();
+        }
+        TypeOnConsole(c.bytes);
+        if (c.fromConsole == kNone) TypeOnConsole("z");
+        browse::WaitForKey(false);
+        EXPECT_EQ(browse::KeyReader.LastKey, c.fromConsole == kNone ? 'Z' : c.fromConsole)
+            << "from the console: " << shown;
+        reset();
+    }
+}
+
+// An ESC whose rest comes later than a terminal sends it is Escape, and what follows is
+// keys of its own.
+TEST_F(KeyReader, EscapeAloneWhenTheRestComesTooLate) {
+    TypeSpread("\x1b[A", 400);
+    browse::WaitForKey(false, true);
+    EXPECT_EQ(browse::KeyReader.LastKey, browse::kKeyEscape);
+    browse::WaitForKey(false, true);
+    EXPECT_EQ(browse::KeyReader.LastKey, '[');
+    browse::WaitForKey(false, true);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'A');
+}
+
+// A key typed while the caller's sequence is read stays a key of its own, and a sysop's
+// key never joins the caller's ESC.
+TEST_F(KeyReader, CallerAndConsoleKeysStayApart) {
+    door::Keys.KickOutKey = door::Keys.HangUpKey = door::Keys.ShellKey = door::Keys.SnoopKey = 1;
+    Then([] {
+        Line.input.push_back(0x1B);
+        platform::console::FeedInput(reinterpret_cast<const uint8_t*>("x"), 1);
+    });
+    browse::WaitForKey(false, true);
+    EXPECT_EQ(browse::KeyReader.LastKey, 'X') << "the console's key is served first";
+    browse::WaitForKey(false, true);
+    EXPECT_EQ(browse::KeyReader.LastKey, browse::kKeyEscape);
+}
+
 TEST_F(KeyReader, AvatarCursorKeysForAnAvatarCaller) {
     host::HostUser.Attribute2 = 0x02;
     struct Case {
         std::string typed;
-        uint8_t key;
+        browse::KeyCode key;
     } cases[] = {{std::string("\x16\x03", 2), '8'},
                  {std::string("\x16\x04", 2), '2'},
                  {std::string("\x16\x00", 2), '7'},
                  {std::string("\x16\x07", 2), '1'},
-                 {std::string("\x16\x05", 2), 64}};
+                 {std::string("\x16\x05", 2), browse::kKeyNothing}};
     for (const Case& c : cases) EXPECT_EQ(KeyFor(c.typed), c.key);
 }
 
 TEST_F(KeyReader, LocalExtendedKeys) {
     // 31, 35, 36 and 45 are the door kit's sysop keys unless the sysop keys are others.
     door::Keys.KickOutKey = door::Keys.HangUpKey = door::Keys.ShellKey = door::Keys.SnoopKey = 1;
+    using browse::ExtendedKey;
+    using browse::kKeyNothing;
     struct Case {
         uint8_t scan;
-        uint8_t key;
-    } cases[] = {{72, '8'},  {80, '2'}, {71, '7'}, {79, '1'}, {46, 46}, {45, 45},  {104, 104},
-                 {113, 113}, {31, 31},  {35, 35},  {36, 36},  {73, 64}, {114, 64}, {60, 64}};
+        browse::KeyCode key;
+    } cases[] = {{72, '8'},
+                 {80, '2'},
+                 {71, '7'},
+                 {79, '1'},
+                 {73, '8'},  // Page Up and Page Down page as the cursor keys do
+                 {81, '2'},
+                 {46, ExtendedKey(46)},
+                 {45, ExtendedKey(45)},
+                 {104, ExtendedKey(104)},
+                 {113, ExtendedKey(113)},
+                 {31, ExtendedKey(31)},
+                 {35, ExtendedKey(35)},
+                 {36, ExtendedKey(36)},
+                 {114, kKeyNothing},
+                 {60, kKeyNothing}};
     for (const Case& c : cases) EXPECT_EQ(KeyForLocal(c.scan), c.key) << int(c.scan);
 }
 

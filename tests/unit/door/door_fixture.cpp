@@ -40,6 +40,11 @@ uint8_t ReceiveChar() {
     return c;
 }
 bool CharWaiting() {
+    uint64_t now = platform::clock::MonotonicMs();
+    while (!Line.later.empty() && Line.later.front().first <= now) {
+        Line.input.push_back(Line.later.front().second);
+        Line.later.pop_front();
+    }
     return !Line.input.empty();
 }
 bool CarrierDetect() {
@@ -104,6 +109,11 @@ std::string DoorTest::TakeSent() {
 
 void DoorTest::Type(const std::string& keys) {
     for (char c : keys) Line.input.push_back(static_cast<uint8_t>(c));
+}
+
+void DoorTest::TypeAfter(uint32_t ms, const std::string& keys) {
+    uint64_t at = platform::clock::MonotonicMs() + ms;
+    for (char c : keys) Line.later.emplace_back(at, static_cast<uint8_t>(c));
 }
 
 void DoorTest::PressLocal(uint8_t ch) {

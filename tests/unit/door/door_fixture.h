@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comms/port.h"
@@ -18,6 +19,8 @@ struct TestLine {
     std::string sent;                // every byte handed to SendText
     std::vector<std::string> texts;  // the texts one by one
     std::deque<uint8_t> input;       // what the caller types
+    // What the caller types that reaches the line at a time of the test clock.
+    std::deque<std::pair<uint64_t, uint8_t>> later;
     bool carrier = true;
     bool initAnswer = true;  // InitPort's answer when the driver serves as a FOSSIL
     int carrierChecks = 0;
@@ -44,6 +47,8 @@ class DoorTest : public testsupport::TempDirTest {
     std::string TakeSent();
     // The caller types.
     void Type(const std::string& keys);
+    // The caller's keys reach the line ms milliseconds (of the test clock) from now.
+    void TypeAfter(uint32_t ms, const std::string& keys);
     // A key of the local keyboard; scan codes for the extended keys.
     void PressLocal(uint8_t ch);
     void PressLocalExtended(uint8_t scan);
