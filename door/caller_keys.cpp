@@ -20,6 +20,8 @@ constexpr uint8_t kDelete = 0x7F;
 constexpr uint32_t kPollMs = 5;
 // Parameters longer than this are noise, not a key.
 constexpr size_t kMaxParameters = 16;
+// A flush drops at most this many keys one by one; the port's purge takes the rest.
+constexpr size_t kMaxDropped = 4096;
 
 const std::string kUp = "\x1b[A";
 const std::string kDown = "\x1b[B";
@@ -200,7 +202,9 @@ std::string ReadCallerKey() {
     return std::string(1, static_cast<char>(*first));
 }
 
-void DropHeldCallerInput() {
+void DropWaitingCallerKeys() {
+    // Bounded, so that a caller who never stops sending cannot hold the program here.
+    for (size_t n = 0; n < kMaxDropped && CallerKeyWaiting(); ++n) ReadCallerKey();
     Line().held.clear();
 }
 

@@ -44,7 +44,8 @@ bool CallerKeyWaiting();
 // waiting up to kSequenceGapMs for each of its bytes. Empty when no key is waiting.
 std::string ReadCallerKey();
 
-// Forgets the bytes taken off the line (the line's own input is purged elsewhere).
-void DropHeldCallerInput();
+// Reads and drops the keys waiting on the line, each to its end, so that a sequence cut
+// by a purge never leaves its last bytes behind as keys of their own.
+void DropWaitingCallerKeys();
 
 }  // namespace door

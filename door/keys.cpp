@@ -62,8 +62,11 @@ void DropRestOfKey() {
 }
 
 void FlushInput() {
-    if (!Terminal.LocalMode) comms::PurgeInput();
-    DropHeldCallerInput();
+    if (!Terminal.LocalMode) {
+        // Whole keys: a sequence half there is waited for, or its tail would be keys.
+        DropWaitingCallerKeys();
+        comms::PurgeInput();
+    }
     platform::keyboard::Flush();
     Keys.StuffedKeys.clear();
     Keys.restLength = 0;

@@ -168,6 +168,16 @@ TEST_F(CallerKeys, TheSysopsKeysComeOnlyFromTheKeyboard) {
         ::testing::ExitedWithCode(0), "A higher power");
 }
 
+// Keys typed ahead are dropped whole: the end of a sequence that was still on its way
+// does not come as keys of its own (an H would open the help).
+TEST_F(CallerKeys, FlushWaitsForTheEndOfASequenceItDrops) {
+    Type("\x1b[");
+    TypeAfter(30, "H");
+    door::FlushInput();
+    Type("k");
+    EXPECT_EQ(ReadAll(), std::vector<std::string>{"k"});
+}
+
 TEST_F(CallerKeys, FlushDropsTheRestOfAKey) {
     Type("\x1b[A");
     EXPECT_EQ(door::GetKey(), 0x1B);
