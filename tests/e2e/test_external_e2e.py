@@ -7,6 +7,8 @@ import unittest
 from listbbs import Bbs, row, wait_screen
 
 KEY_BAR = "Help  Quit  Up/Down  Home/End  Tag  View  "
+# The sysop's key for the chat program, as the console's terminal sends it.
+ALT_C = "\x1bc"
 
 CHAT = """#!/bin/sh
 for a in "$@"; do printf '%s\\n' "$a"; done > args.txt
@@ -16,7 +18,7 @@ echo chatting
 
 
 class ExternalPrograms(unittest.TestCase):
-    def test_full_stop_runs_the_chat_program_and_the_page_comes_back(self):
+    def test_alt_c_runs_the_chat_program_and_the_page_comes_back(self):
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)
         program = bbs.path("Chat.sh")
@@ -28,7 +30,7 @@ class ExternalPrograms(unittest.TestCase):
         term = bbs.start([])
         self.addCleanup(term.close)
         self.assertTrue(wait_screen(term, lambda t: KEY_BAR in row(t, 24)), term.text())
-        term.send(".")
+        term.send(ALT_C)
         args = os.path.join(bbs.node, "args.txt")
         # The program's own words first: the page on the screen before them is the old one.
         self.assertTrue(wait_screen(term, lambda t: b"chatting" in t.raw), term.text())

@@ -11,6 +11,7 @@ from listbbs import Bbs, row, wait_screen
 
 KEY_BAR = "Help  Quit  Up/Down  Home/End  Tag  View  "
 NO_CARRIER = "No carrier detected on remote comport (1)..  Exiting.."
+ALT_C = "\x1bc"
 
 
 class Console:
@@ -24,6 +25,10 @@ class Console:
 
     def path(self):
         return os.ttyname(self.slave)
+
+    def type(self, data):
+        """The sysop types on the console."""
+        os.write(self.master, data.encode("latin-1"))
 
     def text(self):
         while True:
@@ -118,9 +123,13 @@ class RemoteCall(unittest.TestCase):
         self.addCleanup(caller.kill)
         self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
 
+        # The chat program is the sysop's key: the caller's full stop is no key here.
+        caller.send(".")
+        self.assertFalse(wait_screen(caller, lambda t: "Chat ready" in t.text(), timeout=1),
+                         caller.text())
         # The chat program talks to the caller on the caller's line and reads every key
         # the caller types while it runs.
-        caller.send(".")
+        console.type(ALT_C)
         self.assertTrue(wait_screen(caller, lambda t: "Chat ready" in t.text()), caller.text())
         caller.send("hello")
         said = os.path.join(bbs.node, "said.txt")
