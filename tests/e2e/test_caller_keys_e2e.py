@@ -148,15 +148,24 @@ class CallerKeys(unittest.TestCase):
         keys = UP + HOME + END + ["\x1b[C", "\x1b[D"]
         for _ in range(300):
             send_apart(caller, rng.choice(keys), gap=0.002)
-        time.sleep(1)
-        caller.pump(0.5)
+        # Until the program has caught up: nothing more drawn for a second.
+        settled = time.monotonic() + 30
+        while time.monotonic() < settled:
+            before = len(caller.raw)
+            caller.pump(1)
+            self.console.text()
+            if len(caller.raw) == before:
+                break
         self.assertIsNone(caller.poll_exit(), caller.text())
         self.assertNotIn(HELP, caller.text())
         self.assertTrue(KEY_BAR in row(caller, 24) or "End of list" in row(caller, 24),
                         caller.text())
-        for _ in range(2):  # the first may close the message of the last page
+        # The first Home may only close the message of the last page.
+        for _ in range(3):
             send_apart(caller, HOME[1])
-        self.wait(caller, lambda t: page(t) == first, "not back on the first page")
+            if wait_screen(caller, lambda t: page(t) == first and KEY_BAR in row(t, 24), 3):
+                break
+        self.assertEqual(page(caller), first, "not back on the first page")
 
         # A lone Escape still ends the list, once nothing followed it in time.
         caller.send("\x1b")
