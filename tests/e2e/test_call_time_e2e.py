@@ -41,8 +41,8 @@ class CallTime(unittest.TestCase):
         self.assertTrue(wait_screen(term, lambda t: KEY_BAR in row(t, 24)
                                     or "End of list" in row(t, 24)), term.text())
         # A minute of the three is left to the caller before the two-minute rule: the chat
-        # starts within a few seconds.
-        term.send(".")
+        # starts within a few seconds, with the sysop's Alt-C on the console.
+        term.send("\x1bc")
         chat = os.path.join(bbs.node, "chat.txt")
         self.assertTrue(wait_screen(term, lambda t: os.path.exists(chat), timeout=60),
                         term.text())
