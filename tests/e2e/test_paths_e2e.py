@@ -120,7 +120,7 @@ class Paths(unittest.TestCase):
         term = bbs.start([])
         self.addCleanup(term.close)
         self.first_page(term)
-        term.send(".")
+        term.send("\x1bc")  # the sysop's Alt-C
         args = bbs.path("args.txt")
         # The page on the screen before "Loading" is the old one.
         self.wait(term, lambda t: b"Loading" in t.raw, "no run")
