@@ -104,8 +104,9 @@ struct Lexical {
 
 std::optional<Lexical> Parse(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string base;
-    std::string floor;  // ".." never climbs above this
+    // A POSIX path starts at the file system's root, and ".." never climbs above the floor.
+    std::string base = "/";
+    std::string floor = "/";
     std::string_view rest = path;
     if (HasDrive(path)) {
         auto root = DriveRoot(path[0]);
@@ -119,17 +120,15 @@ std::optional<Lexical> Parse(std::string_view path) {
         else
             base = (cwd && Contains(*root, *cwd)) ? *cwd : *root;
         floor = *root;
-    } else if (path[0] == '/') {
-        base = floor = "/";
     } else if (path[0] == '\\') {
+        // The current drive's root, or the file system's when no mapped drive holds the
+        // current directory.
         char drive = CurrentDrive();
-        auto root = drive ? DriveRoot(drive) : std::nullopt;
-        base = floor = root ? *root : "/";
-    } else {
+        if (auto root = drive ? DriveRoot(drive) : std::nullopt) base = floor = *root;
+    } else if (path[0] != '/') {
         auto cwd = CurrentDir();
         if (!cwd) return std::nullopt;
         base = *cwd;
-        floor = "/";
     }
 
     Lexical lx;
