@@ -6,6 +6,7 @@
 #include "comms/port.h"
 #include "door/call.h"
 #include "door/terminal.h"
+#include "platform/console.h"
 #include "platform/screen.h"
 #include "util/text.h"
 
@@ -284,6 +285,7 @@ void ShowLocalLine(uint8_t attr, std::string_view text) {
     screen::TextAttr() = attr;
     screen::Write(std::string(text));
     screen::Write("\r\n");
+    platform::console::SysopMessage(text);
 }
 
 }  // namespace door

@@ -5,7 +5,8 @@
 
 namespace host {
 
-// Writes the text in light red on the local screen only, ends the line, sounds 1500 Hz for
+// Writes the text in light red on the local screen only (standard error stands in for a
+// console that no one watches, as SysopMessage says), ends the line, sounds 1500 Hz for
 // 150 ms and pauses 2500 ms; then ends the program with the exit code, or returns when it
 // is 0.
 void ShowError(std::string_view text, int exitCode);

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,10 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/env.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -23,7 +27,8 @@
 namespace platform::console {
 namespace {
 
-constexpr int kMinRows = 25;
+// Without a terminal the screen has the PC's rows.
+constexpr int kHeadlessRows = 25;
 // How long the rest of an escape sequence may take after a lone ESC ends a read; a person
 // cannot type ESC and a letter this fast, a terminal sends a sequence in one burst.
 constexpr int kEscapeWaitMs = 25;
@@ -50,6 +55,11 @@ struct ConsoleState {
     std::vector<SavedTerminal> saved;
     // A child program has the terminal.
     bool suspended = false;
+    // The caller's line, where nothing meant for the sysop may go: until the call is known
+    // the caller is taken to be on standard input/output; -1 in a local call.
+    int callerFd = STDIN_FILENO;
+    // Messages for the sysop given before the console was chosen.
+    std::vector<std::string> pendingMessages;
 
     // What the terminal shows, cell for cell, for drawing only the differences.
     std::vector<screen::Cell> shown;
@@ -67,18 +77,19 @@ struct ConsoleState {
     // The rest of an overlong sequence is being dropped, up to its final byte.
     bool skipping = false;
 
+    // The console's character set and what each code page 437 byte is sent as in it;
+    // typed bytes of a set other than UTF-8 map back through fromLocale (0: no key).
     bool tableBuilt = false;
+    bool utf8 = true;
+    std::string charset;
     std::array<std::string, 256> glyphs;
-    std::unordered_map<uint32_t, uint8_t> fromUnicode;
+    std::array<uint8_t, 256> fromLocale{};
 };
 ConsoleState state;
 
-// ---------------------------------------------------------------- code page 437
+// ---------------------------------------------------------------- character set
 
-// The PC shows the control codes 01h-1Fh as these glyphs.
-constexpr const char* kControlGlyphs[31] = {"☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂",
-                                            "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§", "▬",
-                                            "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
 
 // Code point of one UTF-8 character, or -1 when the bytes are not exactly one.
 int32_t DecodeUtf8(const std::string& s) {
@@ -98,36 +109,143 @@ int32_t DecodeUtf8(const std::string& s) {
     return static_cast<int32_t>(code);
 }
 
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+bool NamesUtf8(std::string_view charset) {
+    std::string plain;
+    for (char c : charset)
+        if (c != '-' && c != '_')
+            plain.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+    return plain == "UTF8";
+}
+
+// A plain stand-in of one column for a glyph that the console's set lacks, so that the
+// screen's columns stay where they are: lines and corners of boxes, blocks, arrows.
+char PlainSubstitute(char32_t code) {
+    switch (code) {
+        case U'─':
+        case U'━':
+        case U'┄':
+        case U'┅':
+        case U'┈':
+        case U'┉':
+        case U'╌':
+        case U'╍':
+        case U'▬':
+            return '-';
+        case U'═':
+            return '=';
+        case U'│':
+        case U'┃':
+        case U'┆':
+        case U'┇':
+        case U'┊':
+        case U'┋':
+        case U'╎':
+        case U'╏':
+        case U'║':
+        case U'↕':
+        case U'↨':
+            return '|';
+        case U'░':
+            return '.';
+        case U'▒':
+            return ':';
+        case U'↑':
+        case U'▲':
+            return '^';
+        case U'↓':
+        case U'▼':
+            return 'v';
+        case U'→':
+        case U'►':
+            return '>';
+        case U'←':
+        case U'◄':
+            return '<';
+        case U'↔':
+            return '-';
+        case U'√':
+            return '*';  // the tag's check mark
+        case U'•':
+        case U'○':
+        case U'◘':
+        case U'◙':
+            return 'o';
+        default:
+            break;
+    }
+    if (code >= 0x2500 && code <= 0x257F) return '+';  // corners, tees and crossings
+    if (code >= 0x2580 && code <= 0x25A0) return '#';  // blocks and squares
+    return 0;
+}
+
+// One converted character of a set that is not UTF-8; only a single byte is taken, since
+// the multi-byte sets show most of these glyphs two columns wide.
+std::optional<char> ConvertOne(iconv_t cd, const std::string& utf8) {
+    if (cd == kNoConversion) return std::nullopt;
+    std::string in = utf8;
+    char out[8];
+    char* inp = in.data();
+    char* outp = out;
+    size_t inLeft = in.size();
+    size_t outLeft = sizeof out;
+    size_t done = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    size_t length = sizeof out - outLeft;
+    if (done != static_cast<size_t>(-1)) {
+        // The shift state back to the start (stateful sets).
+        size_t more = iconv(cd, nullptr, nullptr, &outp, &outLeft);
+        if (more == static_cast<size_t>(-1)) done = more;
+        length = sizeof out - outLeft;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (done == static_cast<size_t>(-1) || inLeft != 0 || length != 1) return std::nullopt;
+    auto byte = static_cast<uint8_t>(out[0]);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;  // a control code is no glyph
+    return out[0];
+}
 
 void BuildTable() {
     if (state.tableBuilt) return;
     state.tableBuilt = true;
-    state.glyphs[0] = " ";
-    for (int c = 1; c < 0x20; ++c) state.glyphs[c] = kControlGlyphs[c - 1];
-    for (int c = 0x20; c < 0x7F; ++c) state.glyphs[c] = std::string(1, static_cast<char>(c));
-    state.glyphs[0x7F] = "⌂";
-    iconv_t cd = iconv_open("UTF-8", "CP437");
-    for (int c = 0x80; c < 0x100; ++c) {
-        std::string glyph = "?";
-        if (cd != kNoConversion) {
-            char in[1] = {static_cast<char>(c)};
-            char out[8];
-            char* inp = in;
-            char* outp = out;
-            size_t inLeft = 1;
-            size_t outLeft = sizeof out;
-            if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1))
-                glyph.assign(out, static_cast<size_t>(outp - out));
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        state.glyphs[c] = glyph;
-        int32_t code = DecodeUtf8(glyph);
-        // Typed text maps back onto the upper half only: the glyphs of the control codes
-        // would otherwise arrive as control keys.
-        if (code >= 0x80) state.fromUnicode.emplace(static_cast<uint32_t>(code), c);
+    if (state.charset.empty()) state.charset = LocaleCharset();
+    state.utf8 = NamesUtf8(state.charset);
+    state.fromLocale.fill(0);
+    if (state.utf8) {
+        for (int c = 0; c < 0x100; ++c) state.glyphs[c] = cp437::ToUtf8(static_cast<uint8_t>(c));
+        return;
     }
-    if (cd != kNoConversion) iconv_close(cd);
+    iconv_t exact = iconv_open(state.charset.c_str(), "UTF-8");
+    // The C library's transliteration gives the plain letter for an accented one; its
+    // table is the C.UTF-8 locale's (the plain C locale has next to none), taken for this
+    // thread while the table is built.
+    locale_t translitLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    locale_t previous = translitLocale ? uselocale(translitLocale) : locale_t{};
+    // Every set holds ASCII, and a stand-in must be one byte anyway.
+    iconv_t translit = iconv_open("ASCII//TRANSLIT", "UTF-8");
+    for (int c = 0; c < 0x100; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        char32_t code = cp437::ToUnicode(byte);
+        std::optional<char> glyph;
+        if (code >= 0x20 && code < 0x7F) {
+            glyph = static_cast<char>(code);
+        } else if ((glyph = ConvertOne(exact, cp437::ToUtf8(byte)))) {
+            // Typed text maps back onto the upper half only, as on a UTF-8 console.
+            auto typed = static_cast<uint8_t>(*glyph);
+            if (c >= 0x80 && typed >= 0x80 && state.fromLocale[typed] == 0)
+                state.fromLocale[typed] = byte;
+        } else if (char plain = PlainSubstitute(code)) {
+            glyph = plain;
+        } else {
+            glyph = ConvertOne(translit, cp437::ToUtf8(byte));
+            if (glyph && *glyph == '?' && code != U'?') glyph.reset();
+        }
+        state.glyphs[c] = std::string(1, glyph.value_or('?'));
+    }
+    if (exact != kNoConversion) iconv_close(exact);
+    if (translit != kNoConversion) iconv_close(translit);
+    if (translitLocale) {
+        uselocale(previous);
+        freelocale(translitLocale);
+    }
 }
 
 const std::string& Glyph(uint8_t c) {
@@ -355,10 +473,9 @@ Outcome ParseUtf8() {
         if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return Done(i);
     if (s.size() < len) return Outcome{};
     int32_t code = DecodeUtf8(s.substr(0, len));
-    BuildTable();
     if (code >= 0) {
-        auto it = state.fromUnicode.find(static_cast<uint32_t>(code));
-        if (it != state.fromUnicode.end()) PushChar(it->second);
+        if (std::optional<uint8_t> c = cp437::FromUnicode(static_cast<char32_t>(code)))
+            PushChar(*c);
     }
     return Done(len);
 }
@@ -387,6 +504,12 @@ void FeedByte(uint8_t b) {
         PushChar(b);
         return;
     }
+    BuildTable();
+    if (!state.utf8 && state.held.empty() && b >= 0x80) {
+        // A character of the console's own set.
+        if (uint8_t c = state.fromLocale[b]) PushChar(c);
+        return;
+    }
     state.held.push_back(static_cast<char>(b));
     ResolveHeld();
 }
@@ -410,6 +533,13 @@ bool SameDevice(int a, int b) {
     dev_t da = 0;
     dev_t db = 0;
     return DeviceOf(a, da) && DeviceOf(b, db) && da == db;
+}
+
+bool SameFile(int a, int b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) || SameDevice(a, b);
 }
 
 int RowsOf(int fd) {
@@ -483,6 +613,43 @@ void WriteAll(const std::string& bytes) {
         }
         state.outFd = -1;
     }
+}
+
+// ---------------------------------------------------------------- messages
+
+bool ScreenShown() {
+    return state.mode == Mode::Attached && state.outFd >= 0;
+}
+
+bool StandardErrorIsCallersLine() {
+    if (state.callerFd < 0) return false;
+    // On standard input/output the caller also has standard output.
+    return SameFile(STDERR_FILENO, state.callerFd) ||
+           (state.callerFd == STDIN_FILENO && SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
+
+void ToStandardError(const std::string& text) {
+    if (StandardErrorIsCallersLine()) return;
+    std::string line;
+    for (char c : text) {
+        auto byte = static_cast<uint8_t>(c);
+        line += byte >= 0x80 ? Glyph(byte) : std::string(1, c);
+    }
+    line += '\n';
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The console is chosen: what it does not show goes to standard error.
+void SettleMessages() {
+    if (!ScreenShown())
+        for (const std::string& text : state.pendingMessages) ToStandardError(text);
+    state.pendingMessages.clear();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -620,28 +787,7 @@ void ReadInput() {
     }
 }
 
-}  // namespace
-
-int ProbableRows() {
-    int rows = 0;
-    std::string named = env::Get("ZOVUVARA_CONSOLE");
-    if (!named.empty()) {
-        if (named != "none") {
-            int fd = OpenTerminal(named);
-            rows = RowsOf(fd);
-            if (fd >= 0) close(fd);
-        }
-    } else if (isatty(STDOUT_FILENO)) {
-        rows = RowsOf(STDOUT_FILENO);
-    } else {
-        int fd = OpenTerminal("/dev/tty");
-        rows = RowsOf(fd);
-        if (fd >= 0) close(fd);
-    }
-    return std::max(rows, kMinRows);
-}
-
-void AttachForCall(bool localCall, int callerFd) {
+void ChooseForCall(bool localCall, int callerFd) {
     if (state.mode == Mode::Attached) return;
     state.mode = Mode::Headless;
     if (localCall) {
@@ -667,6 +813,33 @@ void AttachForCall(bool localCall, int callerFd) {
         return;
     }
     AttachOwned(fd);
+}
+
+}  // namespace
+
+int ProbableRows() {
+    int rows = 0;
+    std::string named = env::Get("ZOVUVARA_CONSOLE");
+    if (!named.empty()) {
+        if (named != "none") {
+            int fd = OpenTerminal(named);
+            rows = RowsOf(fd);
+            if (fd >= 0) close(fd);
+        }
+    } else if (isatty(STDOUT_FILENO)) {
+        rows = RowsOf(STDOUT_FILENO);
+    } else {
+        int fd = OpenTerminal("/dev/tty");
+        rows = RowsOf(fd);
+        if (fd >= 0) close(fd);
+    }
+    return rows > 0 ? rows : kHeadlessRows;
+}
+
+void AttachForCall(bool localCall, int callerFd) {
+    state.callerFd = localCall ? -1 : callerFd >= 0 ? callerFd : STDIN_FILENO;
+    ChooseForCall(localCall, callerFd);
+    SettleMessages();
 }
 
 void AttachFds(int inFd, int outFd) {
@@ -738,6 +911,7 @@ void Restore() {
         } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
             AttachFds(STDIN_FILENO, STDOUT_FILENO);
         }
+        SettleMessages();
     }
     if (state.mode != Mode::Attached) return;
     Draw();
@@ -751,6 +925,13 @@ void Restore() {
         WriteAll(out);
     }
     Release();
+}
+
+void SysopMessage(std::string_view text) {
+    if (state.mode == Mode::Undecided)
+        state.pendingMessages.emplace_back(text);
+    else if (!ScreenShown())
+        ToStandardError(std::string(text));
 }
 
 void Bell() {
@@ -778,7 +959,45 @@ void FlushPendingEscape() {
     }
 }
 
-std::string Cp437ToUtf8(uint8_t c) {
+std::string LocaleCharset() {
+    // The locale as the C library would take it from the environment, without making it
+    // the program's own: upper-casing and the like stay those of the C locale.
+    if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+        std::string charset = nl_langinfo_l(CODESET, locale);
+        freelocale(locale);
+        if (!charset.empty()) return charset;
+    }
+    // A locale that is not installed still names its set ("en_US.UTF-8").
+    std::string name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = env::Get(variable);
+        if (!name.empty()) break;
+    }
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        std::string charset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+        if (NamesUtf8(charset)) return "UTF-8";
+        iconv_t cd = charset.empty() ? kNoConversion : iconv_open(charset.c_str(), "UTF-8");
+        if (cd != kNoConversion) {
+            iconv_close(cd);
+            return charset;
+        }
+    }
+    return "ANSI_X3.4-1968";
+}
+
+void UseCharset(const std::string& charset) {
+    state.charset = charset;
+    state.tableBuilt = false;
+    state.held.clear();
+}
+
+const std::string& Charset() {
+    BuildTable();
+    return state.charset;
+}
+
+std::string ConsoleGlyph(uint8_t c) {
     return Glyph(c);
 }
 

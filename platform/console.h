@@ -11,11 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::console {
 
 // Rows of the terminal that will probably serve as console, for the screen's size at
-// start (at least 25; 25 when there is none).
+// start (25 when there is none).
 int ProbableRows();
 
 // Chooses the console once the call is known. callerFd is the descriptor of the caller's
@@ -44,6 +45,12 @@ void Pump();
 // Draws the screen a last time and gives the terminal back as it was found.
 void Restore();
 
+// A message for the sysop that is written on the local screen (errors, notices). Where no
+// console shows the screen (none attached, or none found when the program ends before the
+// call is known) it goes to standard error instead, one line each, unless standard error
+// is the caller's line. Until the console is chosen the messages wait for the choice.
+void SysopMessage(std::string_view text);
+
 // Rings the console terminal's bell; nothing when no console is attached.
 void Bell();
 
@@ -52,7 +59,17 @@ void Bell();
 void FeedInput(const uint8_t* bytes, size_t count);
 void FlushPendingEscape();
 
-// Unicode text of one code page 437 character as the console shows it.
-std::string Cp437ToUtf8(uint8_t c);
+// The character set of the console: "UTF-8" where the locale says so (LC_ALL, LC_CTYPE,
+// LANG, as the C library reads them; a locale that is not installed by the set its name
+// gives), otherwise the locale's own set as iconv names it.
+std::string LocaleCharset();
+// Shows the screen in the given set from now on (tests); the locale's set is taken when
+// none was given.
+void UseCharset(const std::string& charset);
+const std::string& Charset();
+// The bytes that show one code page 437 character on the console: its glyph in the
+// console's set, or a plain one-column stand-in ("-" for a line, "+" for a corner, "#" for
+// a block, "?" at last) where the set lacks it.
+std::string ConsoleGlyph(uint8_t c);
 
 }  // namespace platform::console

@@ -8,7 +8,8 @@ namespace platform::screen {
 namespace {
 
 constexpr int kColumns = 80;
-constexpr int kMinRows = 25;
+// The PC's rows, for a screen used before Init.
+constexpr int kDefaultRows = 25;
 // Window corners are kept in a byte each.
 constexpr int kMaxRows = 255;
 constexpr uint8_t kNormalAttr = 0x07;
@@ -32,7 +33,7 @@ ScreenState state;
 
 // Tests and early callers may use the screen before Init: they get the headless size.
 void EnsureInit() {
-    if (state.cells.empty()) Init(kMinRows);
+    if (state.cells.empty()) Init(kDefaultRows);
 }
 
 Cell& At(int col, int row) {
@@ -60,7 +61,7 @@ void LineFeed() {
 
 void Init(int rows) {
     state.width = kColumns;
-    state.height = std::clamp(rows, kMinRows, kMaxRows);
+    state.height = std::clamp(rows, 1, kMaxRows);
     state.cells.assign(static_cast<size_t>(state.width * state.height), Cell{' ', kNormalAttr});
     state.attr = kNormalAttr;
     state.left = 0;

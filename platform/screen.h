@@ -17,7 +17,7 @@ struct Cell {
     uint8_t attr = 0x07;
 };
 
-// Sets up an empty screen of 80 columns and the given rows (at least 25), cleared in
+// Sets up an empty screen of 80 columns and the given rows (1 to 255), cleared in
 // light grey on black, window = whole screen, cursor top left. Called once at start.
 void Init(int rows);
 int Width();

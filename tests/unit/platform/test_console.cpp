@@ -115,6 +115,7 @@ class ConsoleTest : public testsupport::TempDirTest {
         console::FlushPendingEscape();
         DrainKeys();
         screen::Init(25);
+        console::UseCharset("UTF-8");
     }
     void TearDown() override {
         if (console::Attached()) console::Restore();
@@ -357,18 +358,6 @@ TEST_F(KeyDecodingTest, ExtendedKeyReadsAsZeroThenScanCode) {
     EXPECT_FALSE(keyboard::KeyPressed());
 }
 
-TEST(Cp437Table, SpotChecks) {
-    const std::vector<std::pair<uint8_t, std::string>> table = {
-        {0x00, " "},      {0x01, "☺"}, {0x02, "☻"}, {0x03, "♥"}, {0x07, "•"}, {0x0A, "◙"},
-        {0x0F, "☼"},      {0x10, "►"}, {0x13, "‼"}, {0x15, "§"}, {0x1B, "←"}, {0x1F, "▼"},
-        {0x20, " "},      {'A', "A"},  {'~', "~"},  {0x7F, "⌂"}, {0x80, "Ç"}, {0x81, "ü"},
-        {0x9B, "¢"},      {0xB0, "░"}, {0xB3, "│"}, {0xC4, "─"}, {0xC9, "╔"}, {0xDB, "█"},
-        {0xDD, "▌"},      {0xE1, "ß"}, {0xE3, "π"}, {0xF1, "±"}, {0xFB, "√"}, {0xFE, "■"},
-        {0xFF, "\u00A0"},
-    };
-    for (const auto& [c, utf8] : table) EXPECT_EQ(console::Cp437ToUtf8(c), utf8) << int(c);
-}
-
 TEST_F(ConsoleTest, FirstPumpClearsAndPaintsEverything) {
     int out = AttachOutputPipe();
     screen::Write("Hello");
@@ -451,6 +440,121 @@ TEST_F(ConsoleTest, CellsAreShownInUtf8) {
     for (uint8_t c : {0xC9, 0xC4, 0x01, 0x00, 0xFB, 0x7F}) screen::WriteChar(c);
     console::Pump();
     EXPECT_EQ(PlainText(ReadAvailable(out)), "╔─☺ √⌂");
+}
+
+struct LocaleCase {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    std::string charset;
+};
+
+TEST_F(ConsoleTest, CharsetIsTheLocales) {
+    const std::string ascii = "ANSI_X3.4-1968";
+    const std::vector<LocaleCase> cases = {
+        {nullptr, nullptr, "C.UTF-8", "UTF-8"},
+        {nullptr, nullptr, "C", ascii},
+        {nullptr, nullptr, nullptr, ascii},
+        {"C", nullptr, "C.UTF-8", ascii},    // LC_ALL first
+        {nullptr, "C.UTF-8", "C", "UTF-8"},  // then LC_CTYPE
+        {"", "", "C.UTF-8", "UTF-8"},        // empty is unset
+        // Locales that are not installed still name their set.
+        {nullptr, nullptr, "xx_YY.UTF-8", "UTF-8"},
+        {nullptr, nullptr, "xx_YY.utf8", "UTF-8"},
+        {nullptr, nullptr, "xx_YY.ISO-8859-1", "ISO-8859-1"},
+        {nullptr, nullptr, "xx_YY.ISO-8859-15@euro", "ISO-8859-15"},
+        {nullptr, "xx_YY.KOI8-R", "C.UTF-8", "KOI8-R"},
+        {nullptr, nullptr, "xx_YY.NO-SUCH-SET", ascii},
+        {nullptr, nullptr, "xx_YY", ascii},
+    };
+    for (const LocaleCase& c : cases) {
+        SetEnv("LC_ALL", c.lcAll);
+        SetEnv("LC_CTYPE", c.lcCtype);
+        SetEnv("LANG", c.lang);
+        EXPECT_EQ(console::LocaleCharset(), c.charset)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    // Without a set given, the console takes the locale's.
+    SetEnv("LC_ALL", "C.UTF-8");
+    console::UseCharset("");
+    EXPECT_EQ(console::Charset(), "UTF-8");
+    EXPECT_EQ(console::ConsoleGlyph(0xC4), "─");
+    SetEnv("LC_ALL", "C");
+    console::UseCharset("");
+    EXPECT_EQ(console::Charset(), ascii);
+    EXPECT_EQ(console::ConsoleGlyph(0xC4), "-");
+}
+
+TEST_F(ConsoleTest, GlyphsInASetOtherThanUtf8) {
+    struct GlyphCase {
+        const char* charset;
+        uint8_t c;
+        std::string shown;
+    };
+    const std::vector<GlyphCase> cases = {
+        // What the set has is shown as itself.
+        {"ISO-8859-1", 0x82, "\xE9"},  // é
+        {"ISO-8859-1", 0x9B, "\xA2"},  // ¢
+        {"ISO-8859-1", 0xE1, "\xDF"},  // ß
+        {"ISO-8859-1", 0xF8, "\xB0"},  // °
+        {"ISO-8859-1", 0xFF, "\xA0"},  // no-break space
+        {"KOI8-R", 0xC4, "\x80"},      // ─ is in KOI8-R
+        {"KOI8-R", 0xDB, "\x8D"},      // █ too
+        // What it lacks gets one plain character.
+        {"ISO-8859-1", 0xC4, "-"},
+        {"ISO-8859-1", 0xCD, "="},
+        {"ISO-8859-1", 0xB3, "|"},
+        {"ISO-8859-1", 0xBA, "|"},
+        {"ISO-8859-1", 0xC9, "+"},
+        {"ISO-8859-1", 0xC5, "+"},
+        {"ISO-8859-1", 0xDB, "#"},
+        {"ISO-8859-1", 0xDD, "#"},
+        {"ISO-8859-1", 0xB0, "."},
+        {"ISO-8859-1", 0xFB, "*"},
+        {"ISO-8859-1", 0x10, ">"},
+        {"ISO-8859-1", 0x18, "^"},
+        {"ANSI_X3.4-1968", 0x82, "e"},  // é
+        {"ANSI_X3.4-1968", 0x9A, "U"},  // Ü
+        {"ANSI_X3.4-1968", 0xE1, "?"},  // ß would take two columns
+        {"ANSI_X3.4-1968", 0xC4, "-"},
+        {"ANSI_X3.4-1968", 0x00, " "},
+        {"ANSI_X3.4-1968", 'A', "A"},
+        {"ANSI_X3.4-1968", '~', "~"},
+        // The multi-byte sets show box lines two columns wide: a plain one instead.
+        {"EUC-JP", 0xC4, "-"},
+        {"EUC-JP", 0x82, "e"},
+    };
+    for (const GlyphCase& c : cases) {
+        console::UseCharset(c.charset);
+        EXPECT_EQ(console::ConsoleGlyph(c.c), c.shown) << c.charset << " " << int(c.c);
+    }
+    // Every glyph of a single-byte set is one byte, and never a control code.
+    for (const char* charset : {"ISO-8859-1", "ANSI_X3.4-1968", "KOI8-R", "CP1252", "EUC-JP"}) {
+        console::UseCharset(charset);
+        for (int c = 0; c < 0x100; ++c) {
+            std::string shown = console::ConsoleGlyph(static_cast<uint8_t>(c));
+            ASSERT_EQ(shown.size(), 1u) << charset << " " << c;
+            EXPECT_GE(static_cast<uint8_t>(shown[0]), 0x20) << charset << " " << c;
+            EXPECT_NE(shown[0], '\x7F') << charset << " " << c;
+        }
+    }
+}
+
+TEST_F(ConsoleTest, ALatin1ConsoleIsDrawnAndReadInLatin1) {
+    console::UseCharset("ISO-8859-1");
+    int out = AttachOutputPipe();
+    console::Pump();
+    ReadAvailable(out);
+    for (uint8_t c : {0xDA, 0xC4, 0x82, 0x81, 0xFB}) screen::WriteChar(c);
+    console::Pump();
+    EXPECT_EQ(PlainText(ReadAvailable(out)), "+-\xE9\xFC*");
+
+    // Typed Latin-1 text becomes the code page 437 characters; what code page 437 lacks
+    // is no key.
+    const std::string typed = "a\xE9\xFC\xA4\xC4z";  // a é ü ¤ Ä z
+    console::FeedInput(reinterpret_cast<const uint8_t*>(typed.data()), typed.size());
+    EXPECT_EQ(DrainKeys(), (std::vector<Key>{Ch('a'), Ch(0x82), Ch(0x81), Ch(0x8E), Ch('z')}));
 }
 
 TEST_F(ConsoleTest, RestoreGivesTheTerminalBack) {
@@ -650,8 +754,9 @@ TEST_F(ConsoleTest, ProbableRowsComeFromTheNamedTerminal) {
     OpenPty(80, 20, &small);
     SetEnv("ZOVUVARA_CONSOLE", tall.c_str());
     EXPECT_EQ(console::ProbableRows(), 40);
+    // A short console gives a short screen, not a cut one.
     SetEnv("ZOVUVARA_CONSOLE", small.c_str());
-    EXPECT_EQ(console::ProbableRows(), 25);
+    EXPECT_EQ(console::ProbableRows(), 20);
     SetEnv("ZOVUVARA_CONSOLE", (Root() + "/no-such-tty").c_str());
     EXPECT_EQ(console::ProbableRows(), 25);
 }

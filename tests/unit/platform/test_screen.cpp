@@ -50,8 +50,11 @@ TEST_F(ScreenTest, InitGivesAClearedFullScreen) {
     EXPECT_EQ(screen::CellAt(79, 49).attr, 0x07);
     EXPECT_EQ(screen::RowText(49), std::string(80, ' '));
 
-    screen::Init(10);
-    EXPECT_EQ(screen::Height(), 25);
+    screen::Init(24);
+    EXPECT_EQ(screen::Height(), 24);
+    EXPECT_EQ(screen::WindowMax(), (23 << 8) | 79);
+    screen::Init(0);
+    EXPECT_EQ(screen::Height(), 1);
 }
 
 TEST_F(ScreenTest, WindowCornersAndInvalidWindowsIgnored) {
