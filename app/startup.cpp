@@ -8,6 +8,7 @@
 #include "browse/questions.h"
 #include "browse/scanner.h"
 #include "door/call.h"
+#include "door/caller_charset.h"
 #include "door/door32.h"
 #include "door/keys.h"
 #include "external/external.h"
@@ -90,6 +91,7 @@ void RunStartUp(const std::vector<std::string>& args) {
     door::OpenComPort(door::Call);
 
     host::ApplyCallerTerminal();
+    door::ChooseCallerCharset();
 
     // The lister's own time limit: the drop file's time, in whichever form it is longer.
     int64_t left = std::max<int64_t>(door::Call.secondsLeft, int64_t{60} * door::Call.minutesLeft);

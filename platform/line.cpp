@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/env.h"
@@ -63,6 +64,10 @@ struct Line {
     bool telnetOn = false;
     telnet::Filter telnet;
     std::mutex telnetLock;
+    // The caller's terminal shows UTF-8: glyphs go out as UTF-8, typed UTF-8 comes back.
+    std::atomic<bool> utf8{false};
+    charset::Decoder decoder;
+    std::string utf8Pending;  // the rest of a glyph the line did not take whole
 };
 
 struct HandedOver {
@@ -191,6 +196,8 @@ void ResetLine(Line& line) {
     line.lost = false;
     line.telnetOn = false;
     line.telnet = telnet::Filter{};
+    line.decoder = charset::Decoder{};
+    line.utf8Pending.clear();
 }
 
 // A connection is alive until its input ends or its output breaks.
@@ -291,7 +298,45 @@ size_t WriteTelnet(Line& line, const uint8_t* data, size_t size) {
     return telnet::Send(line.telnet, data, size, RawWriter(line));
 }
 
+size_t WriteEncoded(Line& line, const uint8_t* data, size_t size) {
+    return line.telnetOn ? WriteTelnet(line, data, size) : WriteRaw(line, data, size);
+}
+
+// Sends the code page 437 bytes as UTF-8. A glyph is taken whole or not at all: what the
+// line left of it goes first next time, so the caller never sees half a letter's bytes
+// out of order.
+size_t WriteUtf8(Line& line, const uint8_t* data, size_t size) {
+    std::string& pending = line.utf8Pending;
+    if (!pending.empty()) {
+        size_t n =
+            WriteEncoded(line, reinterpret_cast<const uint8_t*>(pending.data()), pending.size());
+        pending.erase(0, n);
+        if (!pending.empty()) return 0;
+    }
+    std::string encoded;
+    std::vector<size_t> ends;  // where each byte's form ends in encoded
+    ends.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        charset::EncodeUtf8(data + i, 1, encoded);
+        ends.push_back(encoded.size());
+    }
+    size_t sent =
+        WriteEncoded(line, reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size());
+    size_t taken = 0;
+    while (taken < size && ends[taken] <= sent) ++taken;
+    if (taken < size && sent > (taken == 0 ? 0 : ends[taken - 1])) {
+        pending.assign(encoded, sent, ends[taken] - sent);
+        ++taken;
+    }
+    return taken;
+}
+
 }  // namespace
+
+void SetUtf8(int port, bool on) {
+    if (port < 1 || port > kMaxPort) return;
+    state.lines[port].utf8 = on;
+}
 
 bool Open(int port) {
     if (port < 1 || port > kMaxPort) return false;
@@ -441,8 +486,12 @@ size_t Read(int port, uint8_t* buffer, size_t size) {
         return 0;
     }
     ssize_t n = read(line->inFd, buffer, size);
-    if (n > 0 && line->telnetOn) return FromTelnet(*line, buffer, static_cast<size_t>(n));
-    if (n > 0) return static_cast<size_t>(n);
+    if (n > 0) {
+        size_t keys = static_cast<size_t>(n);
+        if (line->telnetOn) keys = FromTelnet(*line, buffer, keys);
+        if (line->utf8) keys = charset::DecodeUtf8(line->decoder, buffer, keys);
+        return keys;
+    }
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) line->lost = true;
     return 0;
 }
@@ -450,8 +499,8 @@ size_t Read(int port, uint8_t* buffer, size_t size) {
 size_t Write(int port, const uint8_t* data, size_t size) {
     Line* line = Find(port);
     if (!line || line->lost || size == 0) return size;
-    if (line->telnetOn) return WriteTelnet(*line, data, size);
-    return WriteRaw(*line, data, size);
+    if (line->utf8) return WriteUtf8(*line, data, size);
+    return WriteEncoded(*line, data, size);
 }
 
 bool WaitWritable(int port, int ms) {

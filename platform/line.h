@@ -39,6 +39,11 @@ void SetHandedOver(int port, std::string_view spec, bool telnet);
 // True when the connection of port n was set by SetHandedOver to speak telnet.
 bool HandedOverTelnet(int port);
 
+// The caller's terminal shows UTF-8 (on) or code page 437 (off, the default): the
+// program's bytes go out as their UTF-8 glyphs and typed UTF-8 comes back as code page 437.
+// Kept across Open and Close.
+void SetUtf8(int port, bool on);
+
 // Opens the line of COM port n (1 to kMaxPort) as configured; true when it is open, also
 // when it was open already. The sysop's console is chosen when a line opens.
 bool Open(int port);

@@ -1,0 +1,81 @@
+// A line whose caller's terminal shows UTF-8: the program's code page 437 bytes go out as
+// their glyphs, typed UTF-8 comes back as code page 437, with or without telnet.
+#include <string>
+
+#include "platform/line.h"
+#include "tests/unit/comms/comms_fixture.h"
+
+namespace line = platform::line;
+using namespace std::string_literals;
+
+namespace {
+
+using commstest::ReadAvailable;
+using commstest::WaitFor;
+using commstest::WriteAll;
+
+class Utf8LineTest : public commstest::CommsTest {
+  protected:
+    void TearDown() override {
+        for (int port = 1; port <= 2; ++port) line::SetUtf8(port, false);
+        CommsTest::TearDown();
+    }
+};
+
+std::string Keys(int port, size_t size) {
+    std::string keys;
+    WaitFor([&] {
+        uint8_t buffer[256];
+        size_t n = line::Read(port, buffer, sizeof buffer);
+        keys.append(reinterpret_cast<char*>(buffer), n);
+        return keys.size() >= size || line::Ended(port);
+    });
+    return keys;
+}
+
+TEST_F(Utf8LineTest, GlyphsGoOutAsUtf8AndTypedLettersComeBack) {
+    for (bool telnet : {false, true}) {
+        SCOPED_TRACE(telnet ? "telnet" : "plain");
+        SetEnv("ZOVUVARA_TELNET", telnet ? "1" : "0");
+        int peer = SocketLine(1);
+        ASSERT_TRUE(line::Open(1));
+        line::SetUtf8(1, true);
+        std::string opening = ReadAvailable(peer);
+        const std::string screen = "\x1b[1mA\xc4\xdb\xfb\r\n"s;
+        size_t done = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            done += line::Write(1, reinterpret_cast<const uint8_t*>(screen.data()) + done,
+                                screen.size() - done);
+            return done == screen.size();
+        }));
+        std::string sent;
+        WaitFor([&] {
+            sent += ReadAvailable(peer);
+            return sent.size() >= 16;
+        });
+        EXPECT_EQ(sent, "\x1b[1mA─█√\r\n");
+        // Typed in pieces: "é" cut between its two bytes, then a letter code page 437
+        // lacks, then Enter.
+        WriteAll(peer, "M\xc3");
+        WriteAll(peer, "\xa9€\r");
+        EXPECT_EQ(Keys(1, 3), "M\x82\r");
+        line::Close(1);
+    }
+}
+
+TEST_F(Utf8LineTest, ALineWithoutUtf8IsUnchanged) {
+    int peer = SocketLine(2);
+    ASSERT_TRUE(line::Open(2));
+    const std::string screen = "\xc4\xdb"s;
+    ASSERT_EQ(line::Write(2, reinterpret_cast<const uint8_t*>(screen.data()), screen.size()), 2u);
+    std::string sent;
+    WaitFor([&] {
+        sent += ReadAvailable(peer);
+        return sent.size() >= 2;
+    });
+    EXPECT_EQ(sent, screen);
+    WriteAll(peer, "\xc3\xa9");
+    EXPECT_EQ(Keys(2, 2), "\xc3\xa9");
+}
+
+}  // namespace
