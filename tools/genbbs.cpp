@@ -42,6 +42,9 @@ struct Settings {
     int rows = 24;
     int security = 20;
     bool areaFiles = true;  // the files themselves in the areas' directories
+    int lines = 0;          // lines of every file's description; 0: as they come
+    std::string word;       // put into the descriptions of wordFiles files, nowhere else
+    int wordFiles = 3;
 };
 
 // A small generator of our own, so that a seed gives the same files everywhere.
@@ -354,13 +357,20 @@ std::string FileName(Random& rng, std::set<std::string>& used) {
     }
 }
 
-std::vector<std::string> Description(Random& rng, const std::string& fileName, bool longOne) {
+std::vector<std::string> Description(Random& rng, const std::string& fileName, bool longOne,
+                                     int exactLines) {
     std::vector<std::string> lines;
     std::string base = fileName.substr(0, fileName.find('.'));
     char version[16];
     std::snprintf(version, sizeof version, "%d.%d", rng.Between(1, 4), rng.Between(0, 9));
     lines.push_back(base + " v" + version + " - " + Capitalised(rng.Pick(kAdjectives)) + " " +
                     std::string(rng.Pick(kProducts)) + " for " + rng.Pick(kPlatforms) + ".");
+    if (exactLines > 0) {
+        // Lines of some 55 characters, as in a typical description.
+        while (static_cast<int>(lines.size()) < exactLines)
+            lines.push_back(std::string(rng.Pick(kFeatures)) + " " + rng.Pick(kClosers));
+        return lines;
+    }
     int more = rng.Between(0, 4);
     for (int i = 0; i < more; ++i) lines.push_back(rng.Pick(kFeatures));
     if (longOne) {
@@ -399,8 +409,17 @@ struct AreaFiles {
     std::string text;
 };
 
-AreaFiles FileDatabase(Random& rng, const Caller& caller, const Date& today, int files) {
+// What goes into one area's file database besides the random files.
+struct AreaExtras {
+    int lines = 0;      // exact lines of every description; 0: as they come
+    std::string word;   // put into one description of this area (the first file from
+    int wordFile = -1;  // wordFile on that has one), in a line of its middle
+};
+
+AreaFiles FileDatabase(Random& rng, const Caller& caller, const Date& today, int files,
+                       const AreaExtras& extras) {
     AreaFiles out;
+    bool wordPlaced = extras.word.empty() || extras.wordFile < 0;
     std::set<std::string> used;
     int todayNumber = DayNumber(today);
     int oldest = DayNumber({1993, 1, 1});
@@ -447,7 +466,13 @@ AreaFiles FileDatabase(Random& rng, const Caller& caller, const Date& today, int
             for (int k = 0; k < keywords; ++k)
                 util::PutCounted(r, 88 + 16 * static_cast<size_t>(k), 15, Upper(kw[k]));
             if (rng.Percent(8)) util::PutU16(r, 168, static_cast<uint16_t>(rng.Between(1, 50)));
-            if (!rng.Percent(3)) lines = Description(rng, name, rng.Percent(4));
+            if (extras.lines > 0 || !rng.Percent(3))
+                lines = Description(rng, name, extras.lines == 0 && rng.Percent(4), extras.lines);
+            if (!wordPlaced && i >= extras.wordFile && !lines.empty()) {
+                std::string& line = lines[lines.size() / 2];
+                line += " See also " + extras.word + ".";
+                wordPlaced = true;
+            }
         }
         util::PutS32(r, 170, static_cast<int32_t>(out.text.size()));
         // Lines are separated, not ended: the zero ends the last one.
@@ -690,11 +715,21 @@ Bytes TagList(Random& rng, const std::vector<AreaSpec>& areas, const std::vector
     return all;
 }
 
+// The areas that get the word: wordFiles of them, spread evenly over the board (each gets
+// it once; with more word files than areas, every area).
+bool WordArea(size_t area, size_t areaCount, int wordFiles) {
+    size_t n = std::min(areaCount, static_cast<size_t>(wordFiles));
+    for (size_t k = 0; k < n; ++k)
+        if (area == (2 * k + 1) * areaCount / (2 * n)) return true;
+    return false;
+}
+
 void Usage() {
     std::fprintf(stderr,
                  "usage: zovuvara-genbbs --out DIR [--areas N] [--files N] [--seed N]\n"
                  "         [--today YYYY-MM-DD] [--port N] [--node N] [--avatar] [--no-rdx]\n"
                  "         [--tags N] [--rows N] [--security N] [--no-area-files]\n"
+                 "         [--lines N] [--word WORD [--word-files N]]\n"
                  "Writes a host BBS into DIR, which stands for drive C: (set ZOVUVARA_DRIVE_C).\n");
     std::exit(2);
 }
@@ -732,6 +767,12 @@ Settings ParseArgs(int argc, char** argv) {
             s.rows = number(3, 200);
         else if (a == "--security")
             s.security = number(0, 65535);
+        else if (a == "--lines")
+            s.lines = number(1, 100);
+        else if (a == "--word")
+            s.word = value();
+        else if (a == "--word-files")
+            s.wordFiles = number(1, 2000);
         else if (a == "--avatar")
             s.avatar = true;
         else if (a == "--no-rdx")
@@ -788,7 +829,13 @@ int main(int argc, char** argv) {
         MakeDirs(root + "/" + dir);
         // Areas differ in size, as on a real board.
         int files = s.files == 0 ? 0 : std::max(1, s.files / 2 + rng.Below(s.files + 1));
-        db.push_back(FileDatabase(rng, caller, today, files));
+        AreaExtras extras;
+        extras.lines = s.lines;
+        if (!s.word.empty() && WordArea(i, areas.size(), s.wordFiles)) {
+            extras.word = s.word;
+            extras.wordFile = files / 2;
+        }
+        db.push_back(FileDatabase(rng, caller, today, files, extras));
         if (s.areaFiles) WriteAreaFiles(root + "/" + dir, db.back());
         std::string number = std::to_string(i + 1);
         WriteBytes(bbs + "/FDB/HDR/FDB" + number + ".HDR", db.back().header);
