@@ -148,6 +148,18 @@ std::optional<Lexical> Parse(std::string_view path) {
     return lx;
 }
 
+// The first name of an open directory, in sorted order, that differs from `name` only in
+// letter case; closes d.
+std::optional<std::string> MatchIgnoringCase(DIR* d, std::string_view name) {
+    std::optional<std::string> best;
+    while (const dirent* e = readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    }
+    closedir(d);
+    return best;
+}
+
 // The name in dir that stands for `name`: the exact one if present, else the first that
 // differs only in letter case (files copied from DOS are upper case, Linux tools write
 // lower case).
@@ -156,13 +168,7 @@ std::optional<std::string> MatchName(const std::string& dir, const std::string& 
     if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
     DIR* d = opendir(dir.c_str());
     if (!d) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* e = readdir(d)) {
-        std::string_view entry = e->d_name;
-        if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
-    }
-    closedir(d);
-    return best;
+    return MatchIgnoringCase(d, name);
 }
 
 // Host path of the first `count` components, each matched on disk.
@@ -294,11 +300,12 @@ bool PassesSearch(uint8_t attr, uint8_t searchAttr) {
     return (attr & (kHidden | kSystem | kDirectory) & ~searchAttr) == 0;
 }
 
-bool OpenHost(File& file, const std::string& host, int flags) {
+// Opens `name` relative to the directory descriptor at (AT_FDCWD: an absolute host path).
+bool OpenHostAt(File& file, int at, const std::string& name, const std::string& host, int flags) {
     Close(file);
     int fd;
     do {
-        fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+        fd = openat(at, name.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     // O_RDONLY opens a directory too; DOS never does.
@@ -310,6 +317,10 @@ bool OpenHost(File& file, const std::string& host, int flags) {
     file.fd = fd;
     file.hostPath = host;
     return true;
+}
+
+bool OpenHost(File& file, const std::string& host, int flags) {
+    return OpenHostAt(file, AT_FDCWD, host, host, flags);
 }
 
 // Next character of a text file without taking it when `take` is false; -1 at the end of
@@ -501,6 +512,57 @@ File::~File() {
 bool OpenRead(File& file, std::string_view path) {
     auto host = MapExisting(path);
     return host && OpenHost(file, *host, O_RDONLY);
+}
+
+Directory::~Directory() {
+    CloseDirectory(*this);
+}
+
+bool OpenDirectory(Directory& dir, std::string_view path) {
+    CloseDirectory(dir);
+    dir.path = path;
+    auto host = MapExisting(path);
+    if (!host) return false;
+    int fd;
+    do {
+        fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    dir.fd = fd;
+    dir.hostPath = *host;
+    return true;
+}
+
+void CloseDirectory(Directory& dir) {
+    if (dir.fd >= 0) close(dir.fd);
+    dir.fd = -1;
+    dir.hostPath.clear();
+}
+
+bool OpenReadIn(File& file, const Directory& dir, std::string_view name) {
+    bool plainName = !name.empty() && name != "." && name != ".." &&
+                     name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+    if (dir.fd >= 0 && plainName) {
+        std::string exact(name);
+        if (OpenHostAt(file, dir.fd, exact, Join(dir.hostPath, exact), O_RDONLY)) return true;
+        // Nothing of that exact name, not even a dangling link: the name in another case.
+        struct stat st;
+        if (errno == ENOENT && fstatat(dir.fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT) {
+            int listing = dup(dir.fd);
+            DIR* d = listing >= 0 ? fdopendir(listing) : nullptr;
+            if (!d && listing >= 0) close(listing);
+            if (d) {
+                // The duplicate shares the reading position: start from the first entry.
+                rewinddir(d);
+                auto other = MatchIgnoringCase(d, name);
+                if (other && OpenHostAt(file, dir.fd, *other, Join(dir.hostPath, *other), O_RDONLY))
+                    return true;
+            }
+        }
+    }
+    // Whatever the held directory cannot settle, the whole path settles as it always did.
+    return OpenRead(file, dir.path + std::string(name));
 }
 
 bool OpenReadWrite(File& file, std::string_view path) {

@@ -96,6 +96,26 @@ struct File {
     ~File();
 };
 bool OpenRead(File& file, std::string_view path);
+
+// A directory looked up once for many opens of the files in it (a scan opens two files in
+// each of hundreds of areas). It is held by descriptor, for one operation at most; every
+// name is still looked up afresh in it, so a file created, renamed or removed meanwhile is
+// found or missed as OpenRead finds or misses it.
+struct Directory {
+    int fd = -1;
+    std::string path;      // as given, with its trailing separator
+    std::string hostPath;  // where it was found
+    Directory() = default;
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    ~Directory();
+};
+// Looks the directory up (path ends with a separator). When it is not there, opens through
+// it still work: they look the whole path up.
+bool OpenDirectory(Directory& dir, std::string_view path);
+void CloseDirectory(Directory& dir);
+// OpenRead of the directory's path followed by the name, looking up only the name.
+bool OpenReadIn(File& file, const Directory& dir, std::string_view name);
 bool OpenReadWrite(File& file, std::string_view path);
 // Creates or truncates (DOS "create"), read/write.
 bool Create(File& file, std::string_view path);

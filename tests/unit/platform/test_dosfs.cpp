@@ -282,6 +282,87 @@ TEST_F(DosFsTest, OpenFailsForMissingFilesAndDirectories) {
     EXPECT_EQ(f.fd, -1);
 }
 
+// Opening through a held directory finds what opening the whole path finds, also after
+// the directory's files changed.
+TEST_F(DosFsTest, OpenReadInFindsWhatOpenReadFinds) {
+    WriteFile("c/FDB/HDR/FDB1.HDR", "exact");
+    WriteFile("c/FDB/HDR/fdb2.hdr", "lower");
+    WriteFile("c/FDB/HDR/FDB3.HDR", "upper");
+    WriteFile("c/FDB/HDR/Fdb3.hdr", "mixed");
+    WriteFile("c/FDB/HDR/GONE.HDR", "soon removed");
+    WriteFile("c/FDB/HDR/OLD.HDR", "soon renamed");
+    MakeDir("c/FDB/HDR/FDB9.HDR");
+    WriteFile("c/FDB/TXT/FDB1.TXT", "elsewhere");
+    ASSERT_EQ(symlink("NOWHERE", Host("c/FDB/HDR/DANGLE.HDR").c_str()), 0);
+    WriteFile("c/FDB/HDR/dangle.hdr", "not taken: the exact name is a link to nothing");
+    SetEnv("ZOVUVARA_DRIVE_C", Host("c").c_str());
+
+    dosfs::Directory dir;
+    ASSERT_TRUE(dosfs::OpenDirectory(dir, "C:\\fdb\\hdr\\"));
+    EXPECT_EQ(dir.hostPath, Host("c/FDB/HDR"));
+    // Changes after the directory was looked up.
+    WriteFile("c/FDB/HDR/NEW.HDR", "created later");
+    WriteFile("c/FDB/HDR/late.hdr", "created later, lower case");
+    ASSERT_EQ(std::remove(Host("c/FDB/HDR/GONE.HDR").c_str()), 0);
+    ASSERT_EQ(std::rename(Host("c/FDB/HDR/OLD.HDR").c_str(), Host("c/FDB/HDR/old.hdr").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> found;  // relative to Root()
+    };
+    const std::vector<Case> cases = {
+        {"FDB1.HDR", "c/FDB/HDR/FDB1.HDR"},
+        {"FDB2.HDR", "c/FDB/HDR/fdb2.hdr"},
+        {"fdb3.HDR", "c/FDB/HDR/FDB3.HDR"},
+        {"Fdb3.hdr", "c/FDB/HDR/Fdb3.hdr"},
+        {"NEW.HDR", "c/FDB/HDR/NEW.HDR"},
+        {"LATE.HDR", "c/FDB/HDR/late.hdr"},
+        {"OLD.HDR", "c/FDB/HDR/old.hdr"},
+        {"GONE.HDR", std::nullopt},
+        {"MISSING.HDR", std::nullopt},
+        {"FDB9.HDR", std::nullopt},
+        {"DANGLE.HDR", std::nullopt},
+        {"..\\TXT\\FDB1.TXT", "c/FDB/TXT/FDB1.TXT"},
+        {".", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        dosfs::File viaDir, viaPath;
+        bool opened = dosfs::OpenReadIn(viaDir, dir, c.name);
+        EXPECT_EQ(opened, dosfs::OpenRead(viaPath, std::string("C:\\fdb\\hdr\\") + c.name))
+            << c.name;
+        EXPECT_EQ(opened, c.found.has_value()) << c.name;
+        if (!c.found || !opened) continue;
+        EXPECT_EQ(viaDir.hostPath, Host(*c.found)) << c.name;
+        EXPECT_EQ(viaPath.hostPath, Host(*c.found)) << c.name;
+        EXPECT_NE(fcntl(viaDir.fd, F_GETFD) & FD_CLOEXEC, 0);
+        char buf[64];
+        int64_t n = dosfs::Read(viaDir, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<int64_t>(n, 0))),
+                  ReadFile(*c.found));
+    }
+    // The held descriptor goes with the directory.
+    int fd = dir.fd;
+    dosfs::CloseDirectory(dir);
+    EXPECT_EQ(dir.fd, -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+}
+
+// A directory that is not there yet: opens look the whole path up, and find what is
+// created later.
+TEST_F(DosFsTest, OpenReadInThroughAMissingDirectoryLooksUpTheWholePath) {
+    SetEnv("ZOVUVARA_DRIVE_C", Host("c").c_str());
+    MakeDir("c");
+    dosfs::Directory dir;
+    EXPECT_FALSE(dosfs::OpenDirectory(dir, "C:\\FDB\\TXT\\"));
+    EXPECT_EQ(dir.fd, -1);
+    dosfs::File f;
+    EXPECT_FALSE(dosfs::OpenReadIn(f, dir, "FDB1.TXT"));
+    WriteFile("c/fdb/txt/fdb1.txt", "now there");
+    ASSERT_TRUE(dosfs::OpenReadIn(f, dir, "FDB1.TXT"));
+    EXPECT_EQ(f.hostPath, Host("c/fdb/txt/fdb1.txt"));
+}
+
 TEST_F(DosFsTest, DeleteFindsTheFileCaseInsensitively) {
     WriteFile("USERDOES.1", "x");
     MakeDir("KEEP");
