@@ -38,6 +38,7 @@ bool FillWindow(DescriptionFile& file, int64_t offset) {
     if (file.Window.size() != kDescriptionWindow) file.Window.resize(kDescriptionWindow);
     file.WindowStart = offset;
     file.WindowLength = 0;
+    for (DescriptionFile::ByteSeen& seen : file.Seen) seen = DescriptionFile::ByteSeen{};
     if (!platform::dosfs::Seek(file.File, offset)) return false;
     int64_t n = platform::dosfs::Read(file.File, file.Window.data(), file.Window.size());
     if (n <= 0) return false;
@@ -96,10 +97,28 @@ std::string DescriptionFilePath(const std::string& fileBaseDirectory, uint16_t a
     return fileBaseDirectory + "TXT" + sep + FileDatabaseName(areaNumber) + ".TXT";
 }
 
+void OpenDatabaseDirectories(DatabaseDirectories& dirs, const std::string& fileBaseDirectory) {
+    char sep = util::SeparatorFor(fileBaseDirectory);
+    platform::dosfs::OpenDirectory(dirs.Headers, fileBaseDirectory + "HDR" + sep);
+    platform::dosfs::OpenDirectory(dirs.Descriptions, fileBaseDirectory + "TXT" + sep);
+}
+
+void CloseDatabaseDirectories(DatabaseDirectories& dirs) {
+    platform::dosfs::CloseDirectory(dirs.Headers);
+    platform::dosfs::CloseDirectory(dirs.Descriptions);
+}
+
 bool OpenHeaderFile(HeaderFile& file, const std::string& fileBaseDirectory, uint16_t areaNumber) {
     file.Pos = file.End = 0;
     file.AtEnd = false;
     return platform::dosfs::OpenRead(file.File, HeaderFilePath(fileBaseDirectory, areaNumber));
+}
+
+bool OpenHeaderFile(HeaderFile& file, const DatabaseDirectories& dirs, uint16_t areaNumber) {
+    file.Pos = file.End = 0;
+    file.AtEnd = false;
+    return platform::dosfs::OpenReadIn(file.File, dirs.Headers,
+                                       FileDatabaseName(areaNumber) + ".HDR");
 }
 
 bool NextFileRecord(HeaderFile& file, util::Bytes& record) {
@@ -128,6 +147,14 @@ bool NextFileRecord(HeaderFile& file, util::Bytes& record) {
 bool OpenDescriptionFile(DescriptionFile& file, const std::string& fileBaseDirectory,
                          uint16_t areaNumber) {
     return OpenDescriptionFileAt(file, DescriptionFilePath(fileBaseDirectory, areaNumber));
+}
+
+bool OpenDescriptionFile(DescriptionFile& file, const DatabaseDirectories& dirs,
+                         uint16_t areaNumber) {
+    file.WindowStart = 0;
+    file.WindowLength = 0;
+    return platform::dosfs::OpenReadIn(file.File, dirs.Descriptions,
+                                       FileDatabaseName(areaNumber) + ".TXT");
 }
 
 bool OpenDescriptionFileAt(DescriptionFile& file, const std::string& path) {
@@ -201,19 +228,37 @@ const uint8_t* Find(const uint8_t* from, const uint8_t* end, uint8_t c) {
     return static_cast<const uint8_t*>(std::memchr(from, c, static_cast<size_t>(end - from)));
 }
 
-// The text's first character in either case marks every place where it may start.
-bool MayContainWithin(const uint8_t* begin, const uint8_t* end, std::string_view upperText) {
+// The first place at or after `from` in the window where the byte stands, or the window's
+// end; searched as far as the window goes and remembered in `seen`.
+const uint8_t* NextInWindow(const DescriptionFile& file, DescriptionFile::ByteSeen& seen,
+                            const uint8_t* from, uint8_t c) {
+    const uint8_t* data = file.Window.data();
+    size_t at = static_cast<size_t>(from - data);
+    if (seen.Byte != c || at < seen.From || at > seen.At) {
+        const uint8_t* end = data + file.WindowLength;
+        const uint8_t* found = Find(from, end, c);
+        seen.Byte = c;
+        seen.From = at;
+        seen.At = static_cast<size_t>((found ? found : end) - data);
+    }
+    return data + seen.At;
+}
+
+// Whether the text may start in [begin, end), a part of the window: the text's first
+// character, in either case, marks every place where it may.
+bool MayContainWithin(DescriptionFile& file, const uint8_t* begin, const uint8_t* end,
+                      std::string_view upperText) {
     uint8_t up = static_cast<uint8_t>(upperText[0]);
     uint8_t low = up >= 'A' && up <= 'Z' ? static_cast<uint8_t>(up + 32) : up;
-    const uint8_t* nextUp = Find(begin, end, up);
-    const uint8_t* nextLow = low != up ? Find(begin, end, low) : nullptr;
-    while (nextUp || nextLow) {
-        const uint8_t* at = !nextLow || (nextUp && nextUp < nextLow) ? nextUp : nextLow;
+    const uint8_t* nextUp = NextInWindow(file, file.Seen[0], begin, up);
+    const uint8_t* nextLow = low != up ? NextInWindow(file, file.Seen[1], begin, low) : end;
+    for (;;) {
+        const uint8_t* at = std::min(nextUp, nextLow);
+        if (at >= end) return false;
         if (TextAt(at, end, upperText)) return true;
-        if (at == nextUp) nextUp = Find(at + 1, end, up);
-        if (at == nextLow) nextLow = Find(at + 1, end, low);
+        if (at == nextUp) nextUp = NextInWindow(file, file.Seen[0], at + 1, up);
+        if (at == nextLow) nextLow = NextInWindow(file, file.Seen[1], at + 1, low);
     }
-    return false;
 }
 
 }  // namespace
@@ -229,7 +274,7 @@ bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_vi
         const uint8_t* begin = file.Window.data() + (offset - file.WindowStart);
         const uint8_t* windowEnd = file.Window.data() + file.WindowLength;
         if (const uint8_t* zero = Find(begin, windowEnd, 0))
-            return MayContainWithin(begin, zero, upperText);
+            return MayContainWithin(file, begin, zero, upperText);
     }
     // Else from its lines, joined by blanks: whatever two neighbouring lines hold, this
     // holds too.

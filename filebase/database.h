@@ -61,6 +61,15 @@ std::string FileDatabaseName(uint16_t areaNumber);
 std::string HeaderFilePath(const std::string& fileBaseDirectory, uint16_t areaNumber);
 std::string DescriptionFilePath(const std::string& fileBaseDirectory, uint16_t areaNumber);
 
+// The database's two directories, looked up once and held while a scan opens the files of
+// area after area; every file name is still looked up afresh.
+struct DatabaseDirectories {
+    platform::dosfs::Directory Headers;
+    platform::dosfs::Directory Descriptions;
+};
+void OpenDatabaseDirectories(DatabaseDirectories& dirs, const std::string& fileBaseDirectory);
+void CloseDatabaseDirectories(DatabaseDirectories& dirs);
+
 // A header file read from first to last record, many records per read. A record cut
 // short at the end of the file, and a read error, end the file.
 struct HeaderFile {
@@ -71,6 +80,7 @@ struct HeaderFile {
     bool AtEnd = false;
 };
 bool OpenHeaderFile(HeaderFile& file, const std::string& fileBaseDirectory, uint16_t areaNumber);
+bool OpenHeaderFile(HeaderFile& file, const DatabaseDirectories& dirs, uint16_t areaNumber);
 // The next record; false at the end.
 bool NextFileRecord(HeaderFile& file, util::Bytes& record);
 
@@ -82,8 +92,20 @@ struct DescriptionFile {
     std::vector<uint8_t> Window;
     int64_t WindowStart = 0;
     size_t WindowLength = 0;
+    // Where a byte was last looked for in the window: it is not in [From, At), and stands at
+    // At (the window's end: nowhere). The keyword search passes over the descriptions that
+    // lack its first letter, most of them, in a few long searches instead of one per
+    // description.
+    struct ByteSeen {
+        int Byte = -1;
+        size_t From = 0;
+        size_t At = 0;
+    };
+    ByteSeen Seen[2];
 };
 bool OpenDescriptionFile(DescriptionFile& file, const std::string& fileBaseDirectory,
+                         uint16_t areaNumber);
+bool OpenDescriptionFile(DescriptionFile& file, const DatabaseDirectories& dirs,
                          uint16_t areaNumber);
 bool OpenDescriptionFileAt(DescriptionFile& file, const std::string& path);
 void CloseDescriptionFile(DescriptionFile& file);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filebase/areas.h"
@@ -177,6 +180,35 @@ TEST_F(Database, HeaderRecordsFieldByFieldAcrossReads) {
     EXPECT_FALSE(filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, 5));
 }
 
+// A scan holds the two directories; the files in them are looked up at each open.
+TEST_F(Database, FilesThroughTheHeldDirectories) {
+    fbfix::File f;
+    f.name = "ONE.ZIP";
+    WriteFile("BBS/FDB/HDR/FDB1.HDR", fbfix::FileRecord(f));
+    WriteFile("BBS/FDB/TXT/fdb1.txt", std::string("Lower-case name\0", 16));
+    filebase::DatabaseDirectories dirs;
+    filebase::OpenDatabaseDirectories(dirs, host::Options.FileBaseDirectory);
+    f.name = "TWO.ZIP";
+    WriteFile("BBS/FDB/HDR/FDB2.HDR", fbfix::FileRecord(f));
+
+    util::Bytes raw;
+    for (uint16_t area : {1, 2}) {
+        filebase::HeaderFile header;
+        ASSERT_TRUE(filebase::OpenHeaderFile(header, dirs, area)) << area;
+        ASSERT_TRUE(filebase::NextFileRecord(header, raw));
+        EXPECT_EQ(filebase::DecodeFileRecord(raw).Name, area == 1 ? "ONE.ZIP" : "TWO.ZIP");
+    }
+    filebase::HeaderFile header;
+    EXPECT_FALSE(filebase::OpenHeaderFile(header, dirs, 3));
+    filebase::DescriptionFile text;
+    ASSERT_TRUE(filebase::OpenDescriptionFile(text, dirs, 1));
+    EXPECT_EQ(filebase::ReadDescriptionLines(text, 0).Lines, Lines{"Lower-case name"});
+    EXPECT_FALSE(filebase::OpenDescriptionFile(text, dirs, 2));
+    filebase::CloseDatabaseDirectories(dirs);
+    EXPECT_EQ(dirs.Headers.fd, -1);
+    EXPECT_EQ(dirs.Descriptions.fd, -1);
+}
+
 TEST_F(Database, FileNames) {
     EXPECT_EQ(filebase::FileDatabaseName(12), "FDB12");
     EXPECT_EQ(filebase::HeaderFilePath("C:\\BBS\\FDB\\", 7), "C:\\BBS\\FDB\\HDR\\FDB7.HDR");
@@ -214,6 +246,65 @@ TEST_F(Database, QuickKeywordTestNeverMissesWhatJoinedLinesHold) {
         ASSERT_TRUE(filebase::OpenDescriptionFileAt(file, "D.TXT"));
         EXPECT_EQ(filebase::DescriptionMayContain(file, 0, c.keyword), c.mayContain)
             << c.keyword << " in " << c.bytes.substr(0, 40);
+    }
+}
+
+// A search asks about the descriptions of one file one after another, mostly in file order:
+// what it remembers of one answer must never spoil the next, in any order, across windows.
+TEST_F(Database, QuickKeywordTestOverManyDescriptionsInAnyOrder) {
+    const char* words[] = {"quick", "Quark", "disk", "QUAY", "tools", "q", "Qu", "for", "DOS"};
+    std::string bytes;
+    std::vector<int64_t> offsets;
+    std::vector<std::string> joined;  // each description upper-cased, lines joined by blanks
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    while (bytes.size() < 3 * 65536) {
+        offsets.push_back(static_cast<int64_t>(bytes.size()));
+        std::string text, upper;
+        uint32_t lines = 1 + next(4);
+        for (uint32_t l = 0; l < lines; ++l) {
+            if (l) {
+                text += "\r\n";
+                upper += ' ';
+            }
+            uint32_t count = 1 + next(8);
+            for (uint32_t w = 0; w < count; ++w) {
+                std::string word = words[next(sizeof words / sizeof words[0])];
+                if (w) word = " " + word;
+                text += word;
+                for (char c : word) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            }
+        }
+        bytes += text;
+        bytes += '\0';
+        joined.push_back(upper);
+    }
+    WriteFile("D.TXT", bytes);
+
+    std::vector<size_t> order(offsets.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<size_t> backwards(order.rbegin(), order.rend());
+    std::vector<size_t> shuffled = order;
+    for (size_t i = shuffled.size(); i > 1; --i) std::swap(shuffled[i - 1], shuffled[next(i)]);
+
+    for (const char* keyword : {"QUAY", "QUARK Q", "Q", "DOS QUICK", "ZZ", "S F", "1"}) {
+        for (const auto* sequence : {&order, &backwards, &shuffled}) {
+            filebase::DescriptionFile file;
+            ASSERT_TRUE(filebase::OpenDescriptionFileAt(file, "D.TXT"));
+            size_t found = 0;
+            for (size_t i : *sequence) {
+                bool expected = joined[i].find(keyword) != std::string::npos;
+                found += expected;
+                ASSERT_EQ(filebase::DescriptionMayContain(file, offsets[i], keyword), expected)
+                    << keyword << " in description " << i << ": " << joined[i];
+            }
+            if (std::string(keyword) != "ZZ" && std::string(keyword) != "1") {
+                EXPECT_GT(found, 0u) << keyword;
+            }
+        }
     }
 }
 
