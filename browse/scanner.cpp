@@ -24,10 +24,13 @@ ScannerState Scanner;
 
 namespace {
 
-// The spinner turns with every record, but is shown, and the keys are looked at, only
-// this often: a look costs a screen update and a poll of the line, and a remote caller
-// would otherwise be sent two characters for every record read.
+// The spinner turns with every record, but is shown, the processing line names the area
+// being read, and the keys are looked at, only this often: a look costs a screen update
+// and a poll of the line, and a remote caller would otherwise be sent two characters for
+// every record and a line for every area read (a search reads hundreds of areas a second).
 constexpr uint64_t kLookIntervalMs = 50;
+// Reading the clock costs more than testing a record, so it is read only every so many.
+constexpr uint32_t kRecordsPerClockRead = 32;
 constexpr char kSpinner[] = {'\\', '|', '/', '-'};
 constexpr uint8_t kProcessingColumn = 3;
 
@@ -64,12 +67,26 @@ void LookAtKeys() {
     if (last == 27 || last == 'S' || last == 's') Scanner.StopRequested = true;
 }
 
-void TurnSpinner(bool firstOfArea) {
-    Scanner.spinner = static_cast<uint8_t>(Scanner.spinner % 4 + 1);
-    uint64_t now = platform::clock::MonotonicMs();
-    if (!firstOfArea && now - Scanner.lastLookMs < kLookIntervalMs) return;
-    Scanner.lastLookMs = now;
+// The processing line for the area being read (the current area).
+void ShowProcessingLine() {
+    DrawProcessingLine(filebase::AreaLists.Current.Record.Name);
+    Scanner.shownPosition = Scanner.ScanPosition;
+}
+
+void ShowSpinner() {
     door::WriteText(std::string{'\b', kSpinner[Scanner.spinner - 1]});
+}
+
+// One record read; `now` shows the spinner and looks at the keys whatever the time.
+void TurnSpinner(bool now) {
+    Scanner.spinner = static_cast<uint8_t>(Scanner.spinner % 4 + 1);
+    if (!now && ++Scanner.recordsUnlooked < kRecordsPerClockRead) return;
+    Scanner.recordsUnlooked = 0;
+    uint64_t ms = platform::clock::MonotonicMs();
+    if (!now && ms - Scanner.lastLookMs < kLookIntervalMs) return;
+    Scanner.lastLookMs = ms;
+    if (Scanner.shownPosition != Scanner.ScanPosition) ShowProcessingLine();
+    ShowSpinner();
     LookAtKeys();
 }
 
@@ -106,20 +123,21 @@ void CloseAreaFiles() {
     Scanner.descriptionsTried = false;
 }
 
-// Reads one area's header file; true when it yielded an entry.
-bool ScanArea(int32_t index, uint32_t lastCall) {
+// Reads one area's header file; true when it yielded an entry. `firstLook`: the spinner is
+// shown and the keys looked at with the first record. `anyRecord` tells whether the file
+// held a record.
+bool ScanArea(int32_t index, uint32_t lastCall, bool firstLook, bool& anyRecord) {
+    anyRecord = false;
     const filebase::FileArea& area = filebase::AreaAt(static_cast<size_t>(index));
     filebase::HeaderFile header;
-    if (!filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, area.AreaNumber))
-        return false;
+    if (!filebase::OpenHeaderFile(header, Scanner.directories, area.AreaNumber)) return false;
     Scanner.areaNumber = area.AreaNumber;
     bool firstOfArea = true;
     bool found = false;
-    bool firstRecord = true;
     util::Bytes raw;
     while (filebase::NextFileRecord(header, raw)) {
-        TurnSpinner(firstRecord);
-        firstRecord = false;
+        TurnSpinner(firstLook && !anyRecord);
+        anyRecord = true;
         if (raw[kAttributes] & filebase::kFileNeverListed) continue;
         if (!Taken(raw)) continue;
         filebase::FileRecord record = filebase::DecodeFileRecord(raw);
@@ -180,7 +198,7 @@ bool MatchesKeyword(const util::Bytes& record) {
     if (!Scanner.descriptionsTried) {
         Scanner.descriptionsTried = true;
         Scanner.descriptionsOpen = filebase::OpenDescriptionFile(
-            Scanner.descriptions, host::Options.FileBaseDirectory, Scanner.areaNumber);
+            Scanner.descriptions, Scanner.directories, Scanner.areaNumber);
     }
     if (!Scanner.descriptionsOpen) return false;
     int32_t offset = util::GetS32(record, kDescriptionOffset);
@@ -201,17 +219,31 @@ void ScanNextArea() {
     auto row = static_cast<uint8_t>(platform::screen::WhereY());
     uint8_t attribute = door::CurrentAttribute();
     uint32_t lastCall = ParseHostDate(host::HostUser.LastCallDate);
+    filebase::OpenDatabaseDirectories(Scanner.directories, host::Options.FileBaseDirectory);
     bool found = false;
+    bool firstArea = true;
+    bool anyRecord = false;
+    int32_t last = Scanner.ScanPosition;
     do {
-        filebase::AreaLists.Current = filebase::AreaAt(static_cast<size_t>(Scanner.ScanPosition));
-        DrawProcessingLine(filebase::AreaLists.Current.Record.Name);
-        found = ScanArea(Scanner.ScanPosition, lastCall);
+        last = Scanner.ScanPosition;
+        filebase::AreaLists.Current = filebase::AreaAt(static_cast<size_t>(last));
+        // The caller sees at once that a scan runs; later areas are named as the spinner turns.
+        if (firstArea) ShowProcessingLine();
+        found = ScanArea(last, lastCall, firstArea, anyRecord);
+        firstArea = false;
         ++Scanner.ScanPosition;
         if (static_cast<size_t>(Scanner.ScanPosition) >= areaCount) {
             Scanner.EndOfAreas = true;
             break;
         }
     } while (!found && !Scanner.StopRequested);
+    filebase::CloseDatabaseDirectories(Scanner.directories);
+    // The line is left naming the last area read, as if every area had been named.
+    if (Scanner.shownPosition != last) {
+        DrawProcessingLine(filebase::AreaLists.Current.Record.Name);
+        Scanner.shownPosition = last;
+        if (anyRecord) ShowSpinner();
+    }
     door::MoveTo(column, row);
     door::CurrentAttribute() = attribute;
 }

@@ -16,6 +16,8 @@ struct ScannerState {
     int32_t ScanPosition = 0;    // index in the area list of the next area to read
     bool EndOfAreas = false;     // the last area has been read
     bool StopRequested = false;  // the caller pressed S or Escape during a scan
+    // The database's directories, held while one call reads its areas.
+    filebase::DatabaseDirectories directories;
     // The area being read: its long-description file, opened when the keyword test first
     // needs it and closed with the area.
     filebase::DescriptionFile descriptions;
@@ -24,6 +26,8 @@ struct ScannerState {
     uint16_t areaNumber = 0;
     uint8_t spinner = 0;
     uint64_t lastLookMs = 0;
+    uint32_t recordsUnlooked = 0;  // records since the clock was last read
+    int32_t shownPosition = -1;    // the area whose name the processing line shows
 };
 extern ScannerState Scanner;
 

@@ -38,7 +38,7 @@ bool FillWindow(DescriptionFile& file, int64_t offset) {
     if (file.Window.size() != kDescriptionWindow) file.Window.resize(kDescriptionWindow);
     file.WindowStart = offset;
     file.WindowLength = 0;
-    for (DescriptionFile::ByteSeen& seen : file.Seen) seen = DescriptionFile::ByteSeen{};
+    file.Seen = DescriptionFile::Learned{};
     if (!platform::dosfs::Seek(file.File, offset)) return false;
     int64_t n = platform::dosfs::Read(file.File, file.Window.data(), file.Window.size());
     if (n <= 0) return false;
@@ -250,15 +250,52 @@ bool MayContainWithin(DescriptionFile& file, const uint8_t* begin, const uint8_t
                       std::string_view upperText) {
     uint8_t up = static_cast<uint8_t>(upperText[0]);
     uint8_t low = up >= 'A' && up <= 'Z' ? static_cast<uint8_t>(up + 32) : up;
-    const uint8_t* nextUp = NextInWindow(file, file.Seen[0], begin, up);
-    const uint8_t* nextLow = low != up ? NextInWindow(file, file.Seen[1], begin, low) : end;
+    DescriptionFile::ByteSeen* seen = file.Seen.Bytes;
+    const uint8_t* nextUp = NextInWindow(file, seen[0], begin, up);
+    const uint8_t* nextLow = low != up ? NextInWindow(file, seen[1], begin, low) : end;
     for (;;) {
         const uint8_t* at = std::min(nextUp, nextLow);
         if (at >= end) return false;
         if (TextAt(at, end, upperText)) return true;
-        if (at == nextUp) nextUp = NextInWindow(file, file.Seen[0], at + 1, up);
-        if (at == nextLow) nextLow = NextInWindow(file, file.Seen[1], at + 1, low);
+        if (at == nextUp) nextUp = NextInWindow(file, seen[0], at + 1, up);
+        if (at == nextLow) nextLow = NextInWindow(file, seen[1], at + 1, low);
     }
+}
+
+// The first place at or after begin where the text's first character stands, in either
+// case, or the window's end.
+const uint8_t* FirstLetter(DescriptionFile& file, const uint8_t* begin, const uint8_t* windowEnd,
+                           std::string_view upperText) {
+    uint8_t up = static_cast<uint8_t>(upperText[0]);
+    uint8_t low = up >= 'A' && up <= 'Z' ? static_cast<uint8_t>(up + 32) : up;
+    const uint8_t* first = NextInWindow(file, file.Seen.Bytes[0], begin, up);
+    if (low != up) first = std::min(first, NextInWindow(file, file.Seen.Bytes[1], begin, low));
+    return std::min(first, windowEnd);
+}
+
+// One past the last zero byte of the window; 0 when it has none.
+size_t ZerosEnd(DescriptionFile& file) {
+    if (file.Seen.ZerosEnd == SIZE_MAX) {
+        const void* last = memrchr(file.Window.data(), 0, file.WindowLength);
+        file.Seen.ZerosEnd =
+            last ? static_cast<size_t>(static_cast<const uint8_t*>(last) - file.Window.data()) + 1
+                 : 0;
+    }
+    return file.Seen.ZerosEnd;
+}
+
+// Where the description that holds the place starts: after the last zero byte before it (or
+// at the window's start).
+const uint8_t* DescriptionStart(DescriptionFile& file, const uint8_t* at) {
+    const uint8_t* data = file.Window.data();
+    size_t index = static_cast<size_t>(at - data);
+    if (file.Seen.StartFor != index) {
+        const void* zero = memrchr(data, 0, index);
+        file.Seen.StartFor = index;
+        file.Seen.StartAt =
+            zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) + 1 : 0;
+    }
+    return data + file.Seen.StartAt;
 }
 
 }  // namespace
@@ -271,10 +308,19 @@ bool DescriptionMayContain(DescriptionFile& file, int64_t offset, std::string_vi
                     offset < file.WindowStart + static_cast<int64_t>(file.WindowLength);
     if (!inWindow) inWindow = FillWindow(file, offset);
     if (upperText[0] != ' ' && inWindow) {
-        const uint8_t* begin = file.Window.data() + (offset - file.WindowStart);
-        const uint8_t* windowEnd = file.Window.data() + file.WindowLength;
-        if (const uint8_t* zero = Find(begin, windowEnd, 0))
-            return MayContainWithin(file, begin, zero, upperText);
+        const uint8_t* data = file.Window.data();
+        const uint8_t* begin = data + (offset - file.WindowStart);
+        const uint8_t* windowEnd = data + file.WindowLength;
+        const uint8_t* first = FirstLetter(file, begin, windowEnd, upperText);
+        if (first == windowEnd) {
+            // No place for the text in the rest of the window: none in the description when
+            // it ends within the window.
+            if (ZerosEnd(file) > static_cast<size_t>(begin - data)) return false;
+        } else if (DescriptionStart(file, first) > begin) {
+            return false;  // the description ends before it
+        } else if (const uint8_t* zero = Find(first, windowEnd, 0)) {
+            return MayContainWithin(file, first, zero, upperText);
+        }
     }
     // Else from its lines, joined by blanks: whatever two neighbouring lines hold, this
     // holds too.

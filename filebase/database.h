@@ -92,16 +92,22 @@ struct DescriptionFile {
     std::vector<uint8_t> Window;
     int64_t WindowStart = 0;
     size_t WindowLength = 0;
-    // Where a byte was last looked for in the window: it is not in [From, At), and stands at
-    // At (the window's end: nowhere). The keyword search passes over the descriptions that
-    // lack its first letter, most of them, in a few long searches instead of one per
-    // description.
+    // What the keyword search learned of the window, forgotten when the window moves: it
+    // passes over the descriptions that lack the keyword's first letter, most of them, in
+    // a few long searches instead of one per description.
     struct ByteSeen {
-        int Byte = -1;
+        int Byte = -1;  // not in [From, At); stands at At (the window's end: nowhere)
         size_t From = 0;
         size_t At = 0;
     };
-    ByteSeen Seen[2];
+    struct Learned {
+        ByteSeen Bytes[2];
+        // One past the window's last zero byte (0: none; SIZE_MAX: not looked for yet).
+        size_t ZerosEnd = SIZE_MAX;
+        size_t StartFor = SIZE_MAX;  // a place, and where the description holding it starts
+        size_t StartAt = 0;
+    };
+    Learned Seen;
 };
 bool OpenDescriptionFile(DescriptionFile& file, const std::string& fileBaseDirectory,
                          uint16_t areaNumber);

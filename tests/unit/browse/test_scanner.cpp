@@ -61,6 +61,37 @@ TEST_F(Scanner, BrowsingTakesEveryListedRecord) {
     EXPECT_NE(std::string("\\|/-").find(Row(24)[1]), std::string::npos) << Row(24);
 }
 
+// Hundreds of areas are read in a moment: the caller is not sent a processing line for
+// each, but the line names the first area at once and the last one read at the end.
+TEST_F(Scanner, AreasReadInAMomentAreNotEachNamedToTheCaller) {
+    SearchKind('S');
+    browse::Search.NamePattern = "*.ZIP";
+    std::vector<FileSpec> none(3);
+    for (FileSpec& f : none) f.name = "A.TXT";
+    for (uint16_t n = 1; n <= 40; ++n) AddArea(n, "Area " + std::to_string(n), none);
+    Line.sent.clear();
+
+    browse::ScanNextArea();
+    EXPECT_TRUE(browse::Scanner.EndOfAreas);
+    size_t lines = 0;
+    for (size_t at = Line.sent.find("Processing"); at != std::string::npos;
+         at = Line.sent.find("Processing", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << Line.sent;
+    EXPECT_NE(Line.sent.find("Area 1"), std::string::npos);
+    EXPECT_EQ(Line.sent.find("Area 2"), std::string::npos);
+    EXPECT_EQ(Row(24).substr(2, 34), " Processing (S to stop): Area 40");
+    EXPECT_NE(std::string("\\|/-").find(Row(24)[1]), std::string::npos) << Row(24);
+    // The next call names its first area at once again.
+    browse::Scanner.EndOfAreas = false;
+    browse::Scanner.ScanPosition = 30;
+    Line.sent.clear();
+    browse::ScanNextArea();
+    EXPECT_NE(Line.sent.find("Area 31"), std::string::npos);
+    EXPECT_EQ(Line.sent.find("Area 32"), std::string::npos);
+    EXPECT_EQ(Row(24).substr(2, 34), " Processing (S to stop): Area 40");
+}
+
 // What a run of another program swaps out: the entries, their texts and their description
 // lines are the arena's.
 TEST_F(Scanner, EntriesAndDescriptionsLiveInTheArena) {

@@ -180,6 +180,26 @@ TEST_F(Database, HeaderRecordsFieldByFieldAcrossReads) {
     EXPECT_FALSE(filebase::OpenHeaderFile(header, host::Options.FileBaseDirectory, 5));
 }
 
+// The last description of a window runs on past it: the part not read yet may hold the
+// text, even where the part read holds not even its first letter.
+TEST_F(Database, QuickKeywordTestReadsOnPastTheWindow) {
+    std::string bytes = std::string("first\0", 6);
+    const int64_t second = static_cast<int64_t>(bytes.size());
+    bytes += std::string(65536 - 6 - 4, 'x') + std::string("\0", 1);
+    const int64_t last = static_cast<int64_t>(bytes.size());
+    bytes += "abc hard disk" + std::string(1, '\0');
+    WriteFile("D.TXT", bytes);
+    for (const char* keyword : {"DISK", "ABC", "C HARD", "FLOPPY"}) {
+        filebase::DescriptionFile file;
+        ASSERT_TRUE(filebase::OpenDescriptionFileAt(file, "D.TXT"));
+        EXPECT_FALSE(filebase::DescriptionMayContain(file, 0, keyword));
+        EXPECT_FALSE(filebase::DescriptionMayContain(file, second, keyword));
+        EXPECT_EQ(filebase::DescriptionMayContain(file, last, keyword),
+                  std::string(keyword) != "FLOPPY")
+            << keyword;
+    }
+}
+
 // A scan holds the two directories; the files in them are looked up at each open.
 TEST_F(Database, FilesThroughTheHeldDirectories) {
     fbfix::File f;
