@@ -1,6 +1,7 @@
 #include "browse/scanner.h"
 
 #include <algorithm>
+#include <array>
 
 #include "browse/colours.h"
 #include "browse/questions.h"
@@ -94,8 +95,17 @@ bool AtOrAfter(uint32_t date, uint32_t cutOff) {
     return static_cast<int32_t>(date) >= static_cast<int32_t>(cutOff);
 }
 
+// Every byte upper-cased ("a" to "z" only), looked up rather than tested: the keyword
+// search compares six fields of every record.
+constexpr std::array<uint8_t, 256> kUpper = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < table.size(); ++c)
+        table[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return table;
+}();
+
 uint8_t Upper(uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+    return kUpper[c];
 }
 
 // A counted text field of the raw record, in place.

@@ -39,8 +39,7 @@ bool FillWindow(DescriptionFile& file, int64_t offset) {
     file.WindowStart = offset;
     file.WindowLength = 0;
     file.Seen = DescriptionFile::Learned{};
-    if (!platform::dosfs::Seek(file.File, offset)) return false;
-    int64_t n = platform::dosfs::Read(file.File, file.Window.data(), file.Window.size());
+    int64_t n = platform::dosfs::ReadAt(file.File, file.Window.data(), file.Window.size(), offset);
     if (n <= 0) return false;
     file.WindowLength = static_cast<size_t>(n);
     return true;

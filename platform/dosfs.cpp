@@ -607,6 +607,21 @@ int64_t Write(File& file, const void* buffer, size_t count) {
     return static_cast<int64_t>(done);
 }
 
+int64_t ReadAt(File& file, void* buffer, size_t count, int64_t offset) {
+    if (file.fd < 0 || offset < 0) return -1;
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(file.fd, p + done, count - done,
+                          static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
 bool Seek(File& file, int64_t offset) {
     return file.fd >= 0 && offset >= 0 && lseek(file.fd, offset, SEEK_SET) == offset;
 }

@@ -125,6 +125,8 @@ bool OpenAppend(File& file, std::string_view path);
 int64_t Read(File& file, void* buffer, size_t count);
 int64_t Write(File& file, const void* buffer, size_t count);
 bool Seek(File& file, int64_t offset);
+// Bytes read from the offset on, -1 on failure; the file position stays where it was.
+int64_t ReadAt(File& file, void* buffer, size_t count, int64_t offset);
 int64_t Size(File& file);
 // Makes the written data durable (fsync).
 bool Flush(File& file);

@@ -269,6 +269,15 @@ TEST_F(DosFsTest, FileMovesItsDescriptorAndClosesIt) {
         EXPECT_EQ(std::string(buf, 3), "cde");
         EXPECT_EQ(dosfs::Size(c), 6);
         EXPECT_EQ(dosfs::Read(c, buf, 3), 1);
+        // Reading at an offset leaves the position alone.
+        EXPECT_TRUE(dosfs::Seek(c, 1));
+        EXPECT_EQ(dosfs::ReadAt(c, buf, 3, 3), 3);
+        EXPECT_EQ(std::string(buf, 3), "def");
+        EXPECT_EQ(dosfs::ReadAt(c, buf, 3, 5), 1);
+        EXPECT_EQ(dosfs::ReadAt(c, buf, 3, 6), 0);
+        EXPECT_EQ(dosfs::ReadAt(c, buf, 3, -1), -1);
+        EXPECT_EQ(dosfs::Read(c, buf, 2), 2);
+        EXPECT_EQ(std::string(buf, 2), "bc");
     }
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
