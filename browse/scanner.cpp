@@ -30,7 +30,9 @@ namespace {
 // and a poll of the line, and a remote caller would otherwise be sent two characters for
 // every record and a line for every area read (a search reads hundreds of areas a second).
 constexpr uint64_t kLookIntervalMs = 50;
-// Reading the clock costs more than testing a record, so it is read only every so many.
+// Reading the clock costs more than testing a record, so it is read only every so many
+// records, and with the first record of each area (an area may have waited long for its
+// file).
 constexpr uint32_t kRecordsPerClockRead = 32;
 constexpr char kSpinner[] = {'\\', '|', '/', '-'};
 constexpr uint8_t kProcessingColumn = 3;
@@ -78,10 +80,11 @@ void ShowSpinner() {
     door::WriteText(std::string{'\b', kSpinner[Scanner.spinner - 1]});
 }
 
-// One record read; `now` shows the spinner and looks at the keys whatever the time.
-void TurnSpinner(bool now) {
+// One record read; `now` shows the spinner and looks at the keys whatever the time;
+// `areaStart`: the area's first record.
+void TurnSpinner(bool now, bool areaStart) {
     Scanner.spinner = static_cast<uint8_t>(Scanner.spinner % 4 + 1);
-    if (!now && ++Scanner.recordsUnlooked < kRecordsPerClockRead) return;
+    if (!now && !areaStart && ++Scanner.recordsUnlooked < kRecordsPerClockRead) return;
     Scanner.recordsUnlooked = 0;
     uint64_t ms = platform::clock::MonotonicMs();
     if (!now && ms - Scanner.lastLookMs < kLookIntervalMs) return;
@@ -146,7 +149,7 @@ bool ScanArea(int32_t index, uint32_t lastCall, bool firstLook, bool& anyRecord)
     bool found = false;
     util::Bytes raw;
     while (filebase::NextFileRecord(header, raw)) {
-        TurnSpinner(firstLook && !anyRecord);
+        TurnSpinner(firstLook && !anyRecord, !anyRecord);
         anyRecord = true;
         if (raw[kAttributes] & filebase::kFileNeverListed) continue;
         if (!Taken(raw)) continue;

@@ -87,6 +87,28 @@ class StoppedScan(unittest.TestCase):
         term.send("q")
         self.assertEqual(term.wait_exit(), 0)
 
+    def test_a_stop_in_a_later_area_of_the_same_read_stops_after_that_area(self):
+        bbs = Bbs(areas=4)
+        self.addCleanup(bbs.cleanup)
+        bbs.set_area_files(1, numbered("A", 2))
+        pipe, header = self.piped_area(bbs, 2, numbered("B", 2))
+        bbs.set_area_files(3, numbered("X", 2))
+        bbs.set_area_files(4, numbered("D", 1))
+        term = self.start_search(bbs, "x*")
+        # The first area has nothing: the same read goes on into the second, where S
+        # lands; the search stops after it, with nothing found.
+        self.stop_in_piped_area(term, pipe, header)
+        self.wait_row(term, 24, KEY_BAR)
+        self.assertEqual([row(term, r) for r in range(2, 24)], [""] * 22)
+        term.send("\r")
+        self.wait_row(term, 24, "End of list")
+        self.assertTrue(row(term, 3).startswith("3 - "), term.text())
+        self.assertTrue(row(term, 5).startswith("X01.ZIP"), term.text())
+        term.send("x")
+        self.wait_row(term, 24, KEY_BAR)
+        term.send("q")
+        self.assertEqual(term.wait_exit(), 0)
+
     def test_end_stopped_half_way_shows_a_whole_last_page(self):
         bbs = Bbs(areas=4)
         self.addCleanup(bbs.cleanup)
