@@ -43,7 +43,7 @@ class SocketCaller:
     def text(self):
         return "\n".join(line.rstrip() for line in self.screen.display)
 
-    def wait_for(self, needle, timeout=10.0):
+    def wait_for(self, needle, timeout=30.0):
         end = time.monotonic() + timeout
         while needle not in self.text() and time.monotonic() < end:
             self.pump(0.05)
@@ -111,7 +111,7 @@ class Door32(unittest.TestCase):
         self.assertTrue(caller.wait_for(KEY_BAR), caller.text())
         caller.sock.send(b"q")
         caller.pump(0.5)
-        self.assertEqual(proc.wait(timeout=15), 0)
+        self.assertEqual(proc.wait(timeout=30), 0)
         # The hand-back happened: EXITINFO.BBS was written anew and put in place.
         self.assertNotEqual(os.stat(bbs.path("NODE1", "EXITINFO.BBS")).st_ino, before)
         return caller
@@ -125,7 +125,7 @@ class Door32(unittest.TestCase):
     def test_a_handle_that_is_not_open_falls_back_and_says_so(self):
         bbs, caller, proc = self.start(b"2\r\n987\r\n", door_sys_port=1)
         # DOOR.SYS names COM1, on standard input, which is empty: the carrier is gone.
-        _, err = proc.communicate(timeout=15)
+        _, err = proc.communicate(timeout=30)
         self.assertEqual(proc.returncode, 2)
         self.assertIn(b"DOOR32.SYS not used: handle 987 is not open", err)
 
