@@ -109,9 +109,18 @@ class Bbs:
         with open(path, "wb") as f:
             f.write(b"\r\n".join(lines))
 
+    def set_port(self, port):
+        """Makes DOOR.SYS name COM<port>: (0 for a local call)."""
+        door = self.path("NODE1", "DOOR.SYS")
+        with open(door, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[0] = b"COM%d:" % port
+        with open(door, "wb") as f:
+            f.write(b"\r\n".join(lines))
+
     def start(self, args, clock=None):
-        """Starts the lister in the node directory. With `clock` (a faketime time
-        specification such as "@2026-03-02 10:00:00 x10") it runs on that clock, and the
+        """Starts the lister in the node directory. With `clock` (a faketime
+        clock such as "@2026-03-02 10:00:00 x10") it runs on that clock, and the
         programs it starts run sped up alike."""
         args = ["-D:C:\\NODE1"] + list(args)
         if clock is None:

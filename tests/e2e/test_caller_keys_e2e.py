@@ -49,12 +49,7 @@ class CallerKeys(unittest.TestCase):
         sysop's console."""
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)
-        door = bbs.path("NODE1", "DOOR.SYS")
-        with open(door, "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[0] = b"COM1:"
-        with open(door, "wb") as f:
-            f.write(b"\r\n".join(lines))
+        bbs.set_port(1)
         bbs.set_area_files(1, [({"name": "F%02d.ZIP" % n}, ["File number %d" % n])
                                for n in range(1, 61)])
         mark = bbs.path("Mark.sh")

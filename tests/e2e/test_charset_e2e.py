@@ -25,12 +25,7 @@ class RemoteCaller(unittest.TestCase):
         requests when `answers`."""
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)
-        door = bbs.path("NODE1", "DOOR.SYS")
-        with open(door, "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[0] = b"COM1:"
-        with open(door, "wb") as f:
-            f.write(b"\r\n".join(lines))
+        bbs.set_port(1)
         bbs.env["ZOVUVARA_CONSOLE"] = "none"
         if charset:
             bbs.env["ZOVUVARA_CHARSET"] = charset

@@ -73,12 +73,7 @@ class Door32(unittest.TestCase):
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)
         if door_sys_port is not None:
-            door = bbs.path("NODE1", "DOOR.SYS")
-            with open(door, "rb") as f:
-                lines = f.read().split(b"\r\n")
-            lines[0] = b"COM%d:" % door_sys_port
-            with open(door, "wb") as f:
-                f.write(b"\r\n".join(lines))
+            bbs.set_port(door_sys_port)
         with open(bbs.path("NODE1", "door32.sys"), "wb") as f:
             f.write(door32)
         near, far = socket.socketpair()

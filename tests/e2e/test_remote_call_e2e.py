@@ -70,12 +70,7 @@ class RemoteCall(unittest.TestCase):
         sysop's console."""
         bbs = Bbs()
         self.addCleanup(bbs.cleanup)
-        door = bbs.path("NODE1", "DOOR.SYS")
-        with open(door, "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[0] = b"COM1:"
-        with open(door, "wb") as f:
-            f.write(b"\r\n".join(lines))
+        bbs.set_port(1)
         console = Console()
         self.addCleanup(console.close)
         bbs.env["ZOVUVARA_CONSOLE"] = console.path()

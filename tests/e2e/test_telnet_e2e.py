@@ -35,12 +35,7 @@ class TelnetCall(unittest.TestCase):
         bbs.set_area_files(1, [({"name": "A.ZIP"}, ["Nothing to see."]),
                                ({"name": "B.ZIP"}, ["Needs an old hard",
                                                     "disk" + CP437[255] + "and 640K."])])
-        door = bbs.path("NODE1", "DOOR.SYS")
-        with open(door, "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[0] = b"COM1:"
-        with open(door, "wb") as f:
-            f.write(b"\r\n".join(lines))
+        bbs.set_port(1)
         env = dict(bbs.env)
         if fossil:
             env["ZOVUVARA_FOSSIL"] = "1"
