@@ -48,8 +48,8 @@ void InitDoorKit();
 // Reads DOOR.SYS into the record; sets LocalMode and CallEnd. Ends the program with exit
 // code 0 when the file does not open.
 void ReadDropFile(const std::string& path, CallInfo& record);
-// Opens the caller's port; in a local call only the local screen is shown on the terminal. Ends the program when the port does
-// not open (exit code 1) or the carrier is already gone (2).
+// Opens the caller's port; in a local call only the local screen is shown on the terminal. Ends the
+// program when the port does not open (exit code 1) or the carrier is already gone (2).
 void OpenComPort(const CallInfo& record);
 
 // Seconds since midnight (0 to 86399); also stores the date and time fields.
