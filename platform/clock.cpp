@@ -2,12 +2,15 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/exit.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
 
 namespace platform::clock {
 namespace {
@@ -18,7 +21,13 @@ struct ClockState {
     // plus the milliseconds moved since.
     int64_t testEpochMs = 0;
     uint64_t testMonotonicMs = 0;
-    std::vector<int> watched;
+    void (*idleObserver)(uint32_t) = nullptr;
+    struct Watched {
+        int fd;
+        Wake on;
+    };
+    std::vector<Watched> watched;
+    std::vector<int> wakeUps;
 };
 ClockState state;
 
@@ -45,15 +54,23 @@ DateTime FromTm(const struct tm& tm, int ms) {
     return t;
 }
 
-// Slices of a real wait, so that the console and signals are served while waiting.
+// Slices of a delay, so that the console and signals are served while it lasts.
 constexpr uint32_t kSliceMs = 20;
 
-void WaitSlice(uint32_t ms) {
+void WaitForAnything(uint32_t ms) {
     std::vector<pollfd> fds;
     int consoleFd = console::InputFd();
     if (consoleFd >= 0) fds.push_back({consoleFd, POLLIN, 0});
-    for (int fd : state.watched) fds.push_back({fd, POLLIN, 0});
+    for (const ClockState::Watched& w : state.watched)
+        fds.push_back({w.fd, static_cast<short>(w.on == Wake::OnInput ? POLLIN : POLLRDHUP), 0});
+    for (int fd : state.wakeUps) fds.push_back({fd, POLLIN, 0});
     poll(fds.data(), fds.size(), static_cast<int>(ms));
+    for (int fd : state.wakeUps) {
+        uint64_t count = 0;
+        if (read(fd, &count, sizeof count) < 0) {
+            // Not signalled: nothing to read away.
+        }
+    }
 }
 
 }  // namespace
@@ -81,6 +98,7 @@ uint64_t MonotonicMs() {
 }
 
 void Delay(uint32_t ms) {
+    line::FlushAll();
     if (state.testClock) {
         exitpath::PollSignals();
         console::Pump();
@@ -101,24 +119,37 @@ void Delay(uint32_t ms) {
 }
 
 void Idle(uint32_t ms) {
+    line::FlushAll();
     exitpath::PollSignals();
-    console::Pump();
+    // Reads the console's keys: one already there ends the wait before it starts.
+    if (keyboard::KeyPressed()) return;
     if (state.testClock) {
+        if (state.idleObserver) state.idleObserver(ms);
         state.testMonotonicMs += ms;
         return;
     }
-    WaitSlice(ms);
+    WaitForAnything(ms);
     exitpath::PollSignals();
 }
 
-void WatchInput(int fd) {
-    if (std::find(state.watched.begin(), state.watched.end(), fd) == state.watched.end())
-        state.watched.push_back(fd);
+void WatchInput(int fd, Wake on) {
+    for (const ClockState::Watched& w : state.watched)
+        if (w.fd == fd && w.on == on) return;
+    state.watched.push_back({fd, on});
 }
 
-void UnwatchInput(int fd) {
-    state.watched.erase(std::remove(state.watched.begin(), state.watched.end(), fd),
-                        state.watched.end());
+void UnwatchInput(int fd, Wake on) {
+    std::erase_if(state.watched,
+                  [&](const ClockState::Watched& w) { return w.fd == fd && w.on == on; });
+}
+
+void WatchWakeUp(int eventFd) {
+    if (std::find(state.wakeUps.begin(), state.wakeUps.end(), eventFd) == state.wakeUps.end())
+        state.wakeUps.push_back(eventFd);
+}
+
+void UnwatchWakeUp(int eventFd) {
+    std::erase(state.wakeUps, eventFd);
 }
 
 void UseTestClock(const DateTime& start) {
@@ -137,6 +168,10 @@ void UseRealClock() {
 
 bool TestClockInUse() {
     return state.testClock;
+}
+
+void SetIdleObserver(void (*observer)(uint32_t ms)) {
+    state.idleObserver = observer;
 }
 
 }  // namespace platform::clock

@@ -22,16 +22,25 @@ uint64_t MonotonicMs();
 
 // Waits the given milliseconds. The local console keeps being drawn and read, and a
 // pending termination signal ends the program, while it waits. With the test clock the
-// wait is instant and moves the test clock forward.
+// wait is instant and moves the test clock forward. The lines' gathered output goes out
+// first.
 void Delay(uint32_t ms);
 
-// Waits until there is input on the local console or on a watched descriptor, or until
-// the milliseconds have passed; used by idle loops so that they do not spin.
+// Waits in one poll until there is input on the local console or a watched descriptor,
+// a watched descriptor hangs up, a wake-up comes, or the milliseconds have passed; returns
+// at once when a local key is waiting. Used by idle loops so that they do not spin. The
+// lines' gathered output goes out first.
 void Idle(uint32_t ms);
 
-// Descriptors (the caller's line) whose input also ends an Idle wait.
-void WatchInput(int fd);
-void UnwatchInput(int fd);
+// What of a watched descriptor ends an Idle wait: its input, or only a hang-up (for a line
+// whose input another thread reads).
+enum class Wake { OnInput, OnHangUp };
+void WatchInput(int fd, Wake on = Wake::OnInput);
+void UnwatchInput(int fd, Wake on = Wake::OnInput);
+// An eventfd that another thread signals to end an Idle wait (when it has put input where
+// the program looks for it); the wait reads the count away.
+void WatchWakeUp(int eventFd);
+void UnwatchWakeUp(int eventFd);
 
 // Test clock: from now on Now() starts at the given time and moves only by
 // AdvanceTestClock and by Delay/Idle.
@@ -39,5 +48,8 @@ void UseTestClock(const DateTime& start);
 void AdvanceTestClock(uint32_t ms);
 void UseRealClock();
 bool TestClockInUse();
+// Told of every Idle wait under the test clock, with its milliseconds, so that a test can
+// tell a wait for input from a pause; nullptr for none.
+void SetIdleObserver(void (*observer)(uint32_t ms));
 
 }  // namespace platform::clock

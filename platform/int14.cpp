@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/exit.h"
@@ -82,11 +83,20 @@ uint16_t Status(FossilPort& port, int line) {
     return Word(ah, al);
 }
 
+// What 01h answers after each character: the status as the port knows it, without a new
+// look at the line, so that a character costs no system call (03h looks).
+uint16_t KnownStatus(const FossilPort& port, int line) {
+    uint8_t ah = kStatusOutputRoom | kStatusOutputEmpty;
+    uint8_t al = kStatusAlwaysSet;
+    if (Waiting(port) > 0) ah |= kStatusDataWaiting;
+    if (!line::Ended(line)) al |= kStatusCarrier;
+    return Word(ah, al);
+}
+
 void Send(int line, uint8_t c) {
     auto lastProgress = std::chrono::steady_clock::now();
     while (line::Write(line, &c, 1) == 0) {
-        if (line::WaitWritable(line, kSliceMs)) lastProgress = std::chrono::steady_clock::now();
-        ServeWhileWaiting();
+        if (line::WaitForRoom(line, kSliceMs)) lastProgress = std::chrono::steady_clock::now();
         if (std::chrono::steady_clock::now() - lastProgress >= kStallLimit) return;
     }
 }
@@ -148,8 +158,12 @@ void Int14(Registers& regs) {
             regs.ax = Status(port, line);
             break;
         case 0x01:
-            if (port.active) Send(line, Low(regs.ax));
-            regs.ax = Status(port, line);
+            if (!port.active) {
+                regs.ax = Status(port, line);
+                break;
+            }
+            Send(line, Low(regs.ax));
+            regs.ax = KnownStatus(port, line);
             break;
         case 0x02:
             regs.ax = Receive(port, line);
@@ -163,6 +177,8 @@ void Int14(Registers& regs) {
                 break;
             }
             port.active = true;
+            // The program's waits for a key end when the caller types.
+            clock::WatchInput(line::InputFd(line));
             line::SetDtr(line, true);
             regs.ax = kFossilSignature;
             regs.bx = Word(kRevision, kHighestService);
@@ -170,6 +186,7 @@ void Int14(Registers& regs) {
         case 0x05:
             if (!port.active) break;
             port = FossilPort{};
+            clock::UnwatchInput(line::InputFd(line));
             line::Close(line);
             break;
         case 0x06:

@@ -5,7 +5,8 @@
 // come back unchanged). Loaded, it answers these services (AH), for the port index in DX
 // (0 = COM1):
 //   00h  set line parameters from AL (speed, parity, stop bits, data bits); AX = status
-//   01h  send AL, waiting until the line takes it; AX = status
+//   01h  send AL, waiting until the line takes it; AX = status as last seen (the line is
+//        not looked at again for it)
 //   02h  receive a character into AL, waiting for one; AH = 80h when the carrier is gone
 //        and nothing is left to read
 //   03h  status: AH bit 0 data waiting, bits 5-6 output empty; AL bit 7 carrier, bit 3 set

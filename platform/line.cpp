@@ -3,13 +3,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -29,6 +34,35 @@ namespace platform::line {
 namespace {
 
 enum class Kind { Stdio, Device, Descriptor };
+
+// A burst: what a full screen line or two of colour codes takes, and what the kernel's
+// buffers of a pipe or terminal take in one write.
+constexpr size_t kBurstBytes = 4096;
+// How long the first byte of a burst may wait for more: below what a caller notices.
+constexpr uint64_t kBurstDelayMs = 5;
+// While output waits on a line that takes nothing, the stall checks run this often.
+constexpr uint64_t kStallCheckMs = 1000;
+// The last output of a line that is let go: written while the peer keeps taking it, up to
+// this long in all; a peer that takes nothing for a second loses the rest.
+constexpr uint64_t kFinishStallMs = 1000;
+constexpr uint64_t kFinishMaxMs = 10000;
+constexpr int kFinishSliceMs = 50;
+constexpr size_t kMaxStallChecks = 4;
+
+// The output of one line. Guarded by LineState::outputLock: the drivers, the flushing
+// thread and the waits all reach it.
+struct Output {
+    std::vector<uint8_t> burst;  // holds kBurstBytes, allocated when the line opens
+    uint64_t dueMs = 0;          // when the burst's first byte must go out
+    // The descriptor took nothing at the last try: the burst waits for it to take more.
+    bool blocked = false;
+    // When the descriptor last took bytes (or a burst started after an empty one): how
+    // long the line has been stalled.
+    uint64_t lastTakenMs = 0;
+    uint64_t lastCheckMs = 0;
+    // While the stall checks run, output is dropped.
+    bool discarding = false;
+};
 
 struct SavedTerminal {
     int fd = -1;
@@ -68,6 +102,7 @@ struct Line {
     std::atomic<bool> utf8{false};
     charset::Decoder decoder;
     std::string utf8Pending;  // the rest of a glyph the line did not take whole
+    Output out;
 };
 
 struct HandedOver {
@@ -79,8 +114,24 @@ struct LineState {
     std::array<Line, kMaxPort + 1> lines;
     std::array<HandedOver, kMaxPort + 1> handedOver;
     bool stepRegistered = false;
+
+    std::mutex outputLock;
+    std::array<StallCheck, kMaxStallChecks> stallChecks{};
+    // The flushing thread: started with the first line, in the process that opened it (a
+    // child of fork has none, and flushes only when it waits).
+    pthread_t flusher{};
+    bool flusherRunning = false;
+    bool stopFlusher = false;
+    int flusherWakeFd = -1;
+    bool forkHandlersInstalled = false;
 };
 LineState state;
+
+uint64_t NowMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
 
 Line* Find(int port) {
     if (port < 1 || port > kMaxPort) return nullptr;
@@ -198,6 +249,20 @@ void ResetLine(Line& line) {
     line.telnet = telnet::Filter{};
     line.decoder = charset::Decoder{};
     line.utf8Pending.clear();
+    line.out.burst.clear();
+    line.out.blocked = false;
+    line.out.discarding = false;
+}
+
+// A wait for input also ends when the connection hangs up.
+void WatchHangUp(const Line& line) {
+    clock::WatchInput(line.inFd, clock::Wake::OnHangUp);
+    if (line.outFd != line.inFd) clock::WatchInput(line.outFd, clock::Wake::OnHangUp);
+}
+
+void UnwatchHangUp(const Line& line) {
+    clock::UnwatchInput(line.inFd, clock::Wake::OnHangUp);
+    if (line.outFd != line.inFd) clock::UnwatchInput(line.outFd, clock::Wake::OnHangUp);
 }
 
 // A connection is alive until its input ends or its output breaks.
@@ -211,12 +276,217 @@ bool ConnectionAlive(Line& line) {
     return !line.lost;
 }
 
+// ---------------------------------------------------------------- output in bursts
+
+void WakeFlusher() {
+    if (state.flusherWakeFd < 0) return;
+    uint64_t one = 1;
+    if (write(state.flusherWakeFd, &one, sizeof one) < 0) {
+        // The counter is already far from zero: the thread wakes anyway.
+    }
+}
+
+// Writes as much of the burst as the descriptor takes now; true when nothing is left. A
+// broken output takes the rest with it; a line whose input ended may still deliver what
+// was sent before. The output lock is held.
+bool Drain(Line& line) {
+    Output& out = line.out;
+    if (out.discarding) out.burst.clear();
+    size_t done = 0;
+    while (done < out.burst.size()) {
+        const uint8_t* data = out.burst.data() + done;
+        size_t size = out.burst.size() - done;
+        ssize_t n = line.socketOut ? send(line.writeFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                   : write(line.writeFd, data, size);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
+        // EPIPE, a reset, an I/O error: the caller is gone.
+        line.lost = true;
+        out.burst.clear();
+        done = 0;
+        break;
+    }
+    if (done > 0) {
+        out.burst.erase(out.burst.begin(), out.burst.begin() + static_cast<std::ptrdiff_t>(done));
+        out.lastTakenMs = NowMs();
+    }
+    bool wasBlocked = out.blocked;
+    out.blocked = !out.burst.empty();
+    // The thread now waits for the descriptor to take more.
+    if (out.blocked && !wasBlocked) WakeFlusher();
+    return out.burst.empty();
+}
+
+// Takes bytes into the burst; a full burst goes out at once. The bytes taken: fewer than
+// given when the burst is full and the descriptor takes nothing now. The output lock is
+// held.
+size_t Gather(Line& line, const uint8_t* data, size_t size) {
+    Output& out = line.out;
+    size_t taken = 0;
+    while (taken < size) {
+        if (out.burst.size() == kBurstBytes && !Drain(line) && out.burst.size() == kBurstBytes)
+            break;
+        if (line.lost) return size;
+        if (out.burst.empty()) {
+            uint64_t now = NowMs();
+            out.dueMs = now + kBurstDelayMs;
+            out.lastTakenMs = now;
+            WakeFlusher();
+        }
+        size_t n = std::min(size - taken, kBurstBytes - out.burst.size());
+        out.burst.insert(out.burst.end(), data + taken, data + taken + n);
+        taken += n;
+    }
+    if (out.burst.size() == kBurstBytes) Drain(line);
+    return taken;
+}
+
+// Writes the burst out while the peer takes it (see kFinishStallMs); what is left then is
+// dropped.
+void Finish(std::unique_lock<std::mutex>& lk, Line& line) {
+    uint64_t start = NowMs();
+    uint64_t progress = start;
+    for (;;) {
+        size_t before = line.out.burst.size();
+        if (Drain(line)) return;
+        uint64_t now = NowMs();
+        if (line.out.burst.size() < before) progress = now;
+        if (now - progress >= kFinishStallMs || now - start >= kFinishMaxMs) break;
+        int fd = line.writeFd;
+        lk.unlock();
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, kFinishSliceMs);
+        lk.lock();
+    }
+    line.out.burst.clear();
+    line.out.blocked = false;
+}
+
+// The flushing thread: sends each burst when it is due, and the rest of a burst that a
+// full descriptor could not take as soon as it takes more.
+void* FlusherMain(void*) {
+    std::array<pollfd, kMaxPort + 2> fds{};
+    std::array<int, kMaxPort + 2> ports{};
+    std::unique_lock<std::mutex> lk(state.outputLock);
+    while (!state.stopFlusher) {
+        uint64_t now = NowMs();
+        int timeout = -1;
+        nfds_t count = 1;
+        fds[0] = {state.flusherWakeFd, POLLIN, 0};
+        for (int port = 1; port <= kMaxPort; ++port) {
+            Line& line = state.lines[port];
+            if (!line.open || line.out.burst.empty()) continue;
+            if (!line.out.blocked && now >= line.out.dueMs) Drain(line);
+            if (line.out.burst.empty()) continue;
+            if (line.out.blocked) {
+                fds[count] = {line.writeFd, POLLOUT, 0};
+                ports[count] = port;
+                ++count;
+            } else {
+                auto wait = static_cast<int>(line.out.dueMs - now);
+                timeout = timeout < 0 ? wait : std::min(timeout, wait);
+            }
+        }
+        lk.unlock();
+        poll(fds.data(), count, timeout);
+        if (fds[0].revents & POLLIN) {
+            uint64_t counter = 0;
+            if (read(state.flusherWakeFd, &counter, sizeof counter) < 0) {
+                // Already read by nobody else; nothing to do.
+            }
+        }
+        lk.lock();
+        for (nfds_t i = 1; i < count; ++i) {
+            Line& line = state.lines[ports[i]];
+            if (fds[i].revents == 0 || !line.open || line.writeFd != fds[i].fd) continue;
+            size_t before = line.out.burst.size();
+            Drain(line);
+            // A descriptor that reports a hang-up and takes nothing will never take more.
+            if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+                line.out.burst.size() == before) {
+                line.lost = true;
+                line.out.burst.clear();
+                line.out.blocked = false;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// While fork copies the process, no thread holds the output lock; the child has no
+// flushing thread.
+void BeforeFork() {
+    state.outputLock.lock();
+}
+void AfterForkInParent() {
+    state.outputLock.unlock();
+}
+void AfterForkInChild() {
+    state.flusherRunning = false;
+    state.outputLock.unlock();
+}
+
+void StartFlusher() {
+    if (!state.forkHandlersInstalled) {
+        state.forkHandlersInstalled = true;
+        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    }
+    if (state.flusherRunning) return;
+    if (state.flusherWakeFd < 0) state.flusherWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state.flusherWakeFd < 0) return;
+    state.stopFlusher = false;
+    // Signals are for the program's own thread, where its waits act on them.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    state.flusherRunning = pthread_create(&state.flusher, nullptr, FlusherMain, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void StopFlusher() {
+    {
+        std::lock_guard<std::mutex> lk(state.outputLock);
+        if (!state.flusherRunning) return;
+        state.stopFlusher = true;
+        WakeFlusher();
+    }
+    pthread_join(state.flusher, nullptr);
+    state.flusherRunning = false;
+}
+
+// A test program ends by returning from main: the thread stops before the lines it works
+// on go away.
+struct FlusherGuard {
+    ~FlusherGuard() { StopFlusher(); }
+};
+FlusherGuard flusherGuard;
+
+// End of program: the last output written, the thread stopped, the terminals given back.
+void EndOfProgram() {
+    FinishAll();
+    StopFlusher();
+    RestoreAll();
+}
+
 // Our copies of the connection are replaced by /dev/null (the numbers stay taken, so no
 // later open lands on them) after a socket is shut down for every holder.
 void HangUpConnection(Line& line) {
+    {
+        // What was sent before the hang-up reaches the peer, as far as it takes it now.
+        std::lock_guard<std::mutex> lk(state.outputLock);
+        Drain(line);
+        line.out.burst.clear();
+        line.lost = true;
+    }
     RestoreSettings(line);
-    line.lost = true;
-    clock::UnwatchInput(line.inFd);
+    UnwatchHangUp(line);
+    // /dev/null always has input: no wait may look at it.
+    clock::UnwatchInput(line.inFd, clock::Wake::OnInput);
     if (IsSocket(line.inFd)) shutdown(line.inFd, SHUT_RDWR);
     if (line.outFd != line.inFd && IsSocket(line.outFd)) shutdown(line.outFd, SHUT_RDWR);
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -252,20 +522,6 @@ speed_t SpeedCode(uint32_t bitsPerSecond) {
     return best->code;
 }
 
-// What the descriptor takes now of the bytes.
-size_t WriteRaw(Line& line, const uint8_t* data, size_t size) {
-    for (;;) {
-        ssize_t n = line.socketOut ? send(line.writeFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                   : write(line.writeFd, data, size);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-        // EPIPE, a reset, an I/O error: the caller is gone.
-        line.lost = true;
-        return size;
-    }
-}
-
 // Telnet is spoken on whatever carries the caller (stdio, a descriptor, a device): the
 // setting says what the bytes are, not where they come from. Without it, a connection the
 // BBS handed over says so itself.
@@ -274,7 +530,14 @@ bool TelnetWanted(int port) {
     return HandedOverTelnet(port);
 }
 
-telnet::Writer RawWriter(Line& line) {
+// Bytes ready for the wire (every encoding done) go into the burst.
+size_t WriteRaw(Line& line, const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> lk(state.outputLock);
+    if (line.lost || line.out.discarding) return size;
+    return Gather(line, data, size);
+}
+
+telnet::Writer BurstWriter(Line& line) {
     return [&line](const uint8_t* data, size_t size) { return WriteRaw(line, data, size); };
 }
 
@@ -282,20 +545,21 @@ void StartTelnet(Line& line) {
     std::lock_guard<std::mutex> lock(line.telnetLock);
     line.telnetOn = true;
     telnet::Start(line.telnet);
-    telnet::Flush(line.telnet, RawWriter(line));
+    telnet::Flush(line.telnet, BurstWriter(line));
 }
 
-// The caller's keys out of what was read; the client's requests are answered at once.
+// The caller's keys out of what was read; the client's requests are answered at once
+// (with the next burst).
 size_t FromTelnet(Line& line, uint8_t* buffer, size_t size) {
     std::lock_guard<std::mutex> lock(line.telnetLock);
     size_t keys = telnet::Receive(line.telnet, buffer, size);
-    telnet::Flush(line.telnet, RawWriter(line));
+    telnet::Flush(line.telnet, BurstWriter(line));
     return keys;
 }
 
 size_t WriteTelnet(Line& line, const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> lock(line.telnetLock);
-    return telnet::Send(line.telnet, data, size, RawWriter(line));
+    return telnet::Send(line.telnet, data, size, BurstWriter(line));
 }
 
 size_t WriteEncoded(Line& line, const uint8_t* data, size_t size) {
@@ -372,14 +636,20 @@ bool Open(int port) {
     int bits = 0;
     line.modemLines = device && isatty(line.inFd) && ioctl(line.inFd, TIOCMGET, &bits) == 0;
     PrepareOutput(line);
-    line.open = true;
+    {
+        std::lock_guard<std::mutex> lk(state.outputLock);
+        line.out.burst.reserve(kBurstBytes);
+        line.out.lastTakenMs = line.out.lastCheckMs = NowMs();
+        line.open = true;
+    }
     if (TelnetWanted(port)) StartTelnet(line);
 
     if (!state.stepRegistered) {
         state.stepRegistered = true;
-        exitpath::RegisterStep(RestoreAll);
+        exitpath::RegisterStep(EndOfProgram);
     }
-    clock::WatchInput(line.inFd);
+    StartFlusher();
+    WatchHangUp(line);
     console::AttachForCall(false, line.inFd);
     return true;
 }
@@ -401,8 +671,13 @@ bool IsOpen(int port) {
 void Close(int port) {
     Line* line = Find(port);
     if (!line) return;
+    {
+        std::unique_lock<std::mutex> lk(state.outputLock);
+        Finish(lk, *line);
+        line->open = false;
+    }
     RestoreSettings(*line);
-    clock::UnwatchInput(line->inFd);
+    UnwatchHangUp(*line);
     if (line->ownWriteFd) close(line->writeFd);
     if (line->ownInFd) close(line->inFd);
     ResetLine(*line);
@@ -503,16 +778,70 @@ size_t Write(int port, const uint8_t* data, size_t size) {
     return WriteEncoded(*line, data, size);
 }
 
+void FlushAll() {
+    std::lock_guard<std::mutex> lk(state.outputLock);
+    for (Line& line : state.lines)
+        if (line.open && !line.out.burst.empty()) Drain(line);
+}
+
+void FinishAll() {
+    std::unique_lock<std::mutex> lk(state.outputLock);
+    for (Line& line : state.lines)
+        if (line.open) Finish(lk, line);
+}
+
 bool WaitWritable(int port, int ms) {
     Line* line = Find(port);
-    if (!line || line->lost) return true;
-    pollfd p{line->writeFd, POLLOUT, 0};
-    return poll(&p, 1, ms) > 0;
+    if (!line) return true;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lk(state.outputLock);
+        if (line->lost || line->out.discarding || line->out.burst.size() < kBurstBytes) return true;
+        fd = line->writeFd;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, ms);
+    std::lock_guard<std::mutex> lk(state.outputLock);
+    Drain(*line);
+    return line->lost || line->out.burst.size() < kBurstBytes;
+}
+
+bool WaitForRoom(int port, int ms) {
+    bool room = WaitWritable(port, ms);
+    exitpath::PollSignals();
+    console::Pump();
+    Line* line = Find(port);
+    if (room || !line) return true;
+    {
+        std::lock_guard<std::mutex> lk(state.outputLock);
+        uint64_t now = NowMs();
+        if (line->out.discarding || now - line->out.lastTakenMs < kStallCheckMs ||
+            now - line->out.lastCheckMs < kStallCheckMs)
+            return false;
+        line->out.lastCheckMs = now;
+        line->out.discarding = true;
+    }
+    for (StallCheck check : state.stallChecks)
+        if (check) check();
+    std::lock_guard<std::mutex> lk(state.outputLock);
+    line->out.discarding = false;
+    return false;
+}
+
+void AddStallCheck(StallCheck check) {
+    for (StallCheck& slot : state.stallChecks) {
+        if (slot == check) return;
+        if (!slot) {
+            slot = check;
+            return;
+        }
+    }
 }
 
 bool WaitReadable(int port, int ms) {
     Line* line = Find(port);
     if (!line || line->lost) return true;
+    FlushAll();
     pollfd p{line->inFd, POLLIN | POLLRDHUP, 0};
     return poll(&p, 1, ms) > 0;
 }

@@ -16,10 +16,18 @@
 // opening sends the negotiation, Read gives only the caller's keys (the client's commands
 // answered and taken out) and Write doubles every 0xFF (platform/telnet.h).
 //
+// The drivers hand output over a byte at a time, as a UART and a FOSSIL take it; the line
+// (after telnet's doubling) gathers it into bursts and writes a burst to the descriptor when the program waits
+// (every wait of the platform flushes first), when the burst fills its buffer, and a few
+// milliseconds after the burst's first byte otherwise (a thread of the line's own does
+// that, and sends what a full descriptor could not take as soon as it takes more). The
+// order of the bytes is kept; at the end of the program, and when a line is let go, what
+// is gathered is written out first (a peer that takes nothing for a second loses it).
+//
 // A terminal line is put in raw mode while it is open and given back as it was found by
-// an end-of-program step. Reading is done by one thread at a time; writing and the
-// modem-control functions may be called from another thread when the caller serialises
-// them.
+// an end-of-program step. Reading is done by one thread at a time; writing may come from
+// any thread; the modem-control functions may be called from another thread when the
+// caller serialises them.
 #pragma once
 
 #include <cstddef>
@@ -72,14 +80,31 @@ void Configure(int port, uint32_t bitsPerSecond, int dataBits, char parity, int 
 // Input that is there now, without waiting: the bytes read, 0 when none. End of file or
 // a read failure is noted as loss of carrier.
 size_t Read(int port, uint8_t* buffer, size_t size);
-// Output without waiting: the bytes the line took, 0 when it cannot take any now. A line
-// that is gone (no carrier, hung up, not open) takes every byte and drops it, as a dead
-// modem line does.
+// Output without waiting: the bytes the line took into its burst, 0 when the burst is
+// full and the descriptor takes nothing now. A line that is gone (no carrier, hung up, not
+// open) takes every byte and drops it, as a dead modem line does.
 size_t Write(int port, const uint8_t* data, size_t size);
+// Writes every line's gathered output now, as far as the descriptors take it without
+// waiting: done before every wait for input, so that the caller sees what he answers.
+void FlushAll();
+// Writes every line's gathered output out, waiting while the peers take it (a peer that
+// takes nothing for a second loses the rest): before another program writes to the line.
+void FinishAll();
 // Waits up to ms milliseconds until the line can take output (true), for a writer that
 // got 0 from Write. True at once when the line is gone.
 bool WaitWritable(int port, int ms);
-// Waits up to ms milliseconds until input or a change of the connection is there.
+// WaitWritable for a driver that waits for room in the middle of its output: signals and
+// the local console are served meanwhile, and while the line has taken nothing for a
+// second or more (a client that stopped reading), the stall checks run, once a second.
+// Whatever is written while they run is dropped, so that a check that ends the call
+// (the idle or time limit) hands the caller back without waiting on the line again.
+bool WaitForRoom(int port, int ms);
+using StallCheck = void (*)();
+// Adds a stall check (a few at most; one added twice runs once). A check may end the
+// program.
+void AddStallCheck(StallCheck check);
+// Waits up to ms milliseconds until input or a change of the connection is there; the
+// line's gathered output goes out first.
 bool WaitReadable(int port, int ms);
 
 struct ModemInputs {

@@ -1,6 +1,7 @@
 #include "platform/pc_hardware.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/line.h"
 
@@ -63,8 +64,9 @@ constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
 // driver's bound of 1000 reads, a peer must stall for about ten seconds before a
 // character is dropped.
 constexpr int kTransmitWaitMs = 10;
-// What the end of the program gives the last held bytes.
-constexpr int kFinalFlushMs = 2000;
+// What the end of the program gives the last held bytes: as long as the line gives its
+// own last output (a peer that takes nothing for a second loses it).
+constexpr int kFinalFlushMs = 1000;
 constexpr int kFlushSliceMs = 50;
 constexpr size_t kReadChunk = 256;
 constexpr size_t kBiosBytes = 256;
@@ -114,6 +116,9 @@ struct Machine {
 
     std::thread context;
     int wakeFd = -1;
+    // Signalled by the context when an interrupt routine has run or a line's input ended:
+    // the program's wait for a key wakes up, as a halted processor does on an interrupt.
+    int haltWakeFd = -1;
     // Set while a child program has the caller's line; read by the context unlocked.
     std::atomic<bool> receptionHeld{false};
     bool running = false;
@@ -200,6 +205,14 @@ void TransmitterEmpty(Uart& u) {
     UpdateIrq(u);
 }
 
+void WakeProgram() {
+    if (machine.haltWakeFd < 0) return;
+    uint64_t one = 1;
+    if (write(machine.haltWakeFd, &one, sizeof one) < 0) {
+        // The counter is already non-zero; the program wakes anyway.
+    }
+}
+
 void FlushHeld(Uart& u) {
     if (!u.holding) return;
     if (line::Write(u.port, &u.held, 1) == 1) {
@@ -214,9 +227,17 @@ void StartContext() {
     if (machine.running || machine.shutDown) return;
     machine.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (machine.wakeFd < 0) return;
+    machine.haltWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (machine.haltWakeFd >= 0) clock::WatchWakeUp(machine.haltWakeFd);
     machine.stopping = false;
     machine.running = true;
+    // Signals are for the program's own thread, where its waits act on them.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     machine.context = std::thread(ContextMain);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (!machine.stepRegistered) {
         machine.stepRegistered = true;
         exitpath::RegisterStep(Shutdown);
@@ -237,6 +258,11 @@ void StopContext() {
     machine.running = false;
     close(machine.wakeFd);
     machine.wakeFd = -1;
+    if (machine.haltWakeFd >= 0) {
+        clock::UnwatchWakeUp(machine.haltWakeFd);
+        close(machine.haltWakeFd);
+        machine.haltWakeFd = -1;
+    }
 }
 
 // The first access to a UART connects it to its line.
@@ -282,13 +308,9 @@ uint8_t LineStatus(std::unique_lock<std::mutex>& lk, Uart& u) {
     FlushHeld(u);
     if (u.holding && !onInterruptContext) {
         // The transmitter is busy while the line cannot take the byte; give it a moment,
-        // serving signals and the console as every wait of the platform does.
-        int fd = line::OutputFd(u.port);
+        // serving signals, the console and the line's stall checks as the line does.
         lk.unlock();
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, kTransmitWaitMs);
-        exitpath::PollSignals();
-        console::Pump();
+        line::WaitForRoom(u.port, kTransmitWaitMs);
         lk.lock();
         FlushHeld(u);
     }
@@ -432,6 +454,7 @@ void RunInterrupt(std::unique_lock<std::mutex>& lk, int irq) {
     if (!routine) machine.isr = static_cast<uint8_t>(machine.isr & ~bit);
     machine.inInterrupt = false;
     machine.routineEnded.notify_all();
+    WakeProgram();
 }
 
 // Moves the next arrived byte into each empty receive buffer register.
@@ -506,6 +529,7 @@ void ContextMain() {
                 u.next = 0;
             } else if (line::Ended(u.port)) {
                 u.inputEnded = true;
+                WakeProgram();
             }
         }
     }

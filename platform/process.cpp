@@ -158,6 +158,8 @@ ChildResult Run(const std::string& hostPath, const std::vector<std::string>& arg
     bool foreground = ourTerminal && tcgetpgrp(inFd) == getpgrp();
     bool ownSession = console && inFd >= 0 && isatty(inFd) && !ourTerminal;
     console::Suspend();
+    // What the lister sent comes before what the child sends.
+    if (!console) line::FinishAll();
     // A child on the caller's line reads the caller's keys itself: the serial hardware
     // stops taking bytes off the line until it ends, and a terminal line is as the
     // caller's terminal programs expect it.
