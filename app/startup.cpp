@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "browse/browser.h"
+#include "browse/key_reader.h"
 #include "browse/questions.h"
 #include "browse/scanner.h"
 #include "door/call.h"
@@ -98,6 +99,7 @@ void RunStartUp(const std::vector<std::string>& args) {
     host::Options.TimeLimitEnd = static_cast<int32_t>(
         std::min<int64_t>(door::SecondsOfDay() + left, std::numeric_limits<int32_t>::max()));
     host::Options.LastKeyTime = door::SecondsOfDay();
+    browse::WatchLimitsWhileOutputStalls();
 
     filebase::LoadGroupList(host::Config.FGroupsRaName);
     host::ComputeLimits();

@@ -12,6 +12,7 @@
 #include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
+#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace browse {
@@ -62,15 +63,32 @@ void WarnIdle() {
     door::MoveTo(column, row);
 }
 
-// The idle and time limits; ends the call when one is reached.
-void CheckLimits() {
-    int32_t now = door::SecondsOfDay();
+int32_t IdleSeconds(int32_t now) {
     int32_t idle = now - host::Options.LastKeyTime;
-    if (idle < 0) idle += kSecondsPerDay;
-    if (idle >= kIdleLimit) {
+    return idle < 0 ? idle + kSecondsPerDay : idle;
+}
+
+void EndIfIdle(int32_t now) {
+    if (IdleSeconds(now) >= kIdleLimit) {
         host::HandBack();
         platform::exitpath::EndProgram(host::kExitNormal);
     }
+}
+
+void EndIfTimeIsUp(int32_t now) {
+    if (host::Options.TimeLimitEnd - now < kTimeLimitMargin) {
+        BottomLineMessage(14, "Less than 2 minutes remaining, returning to the BBS");
+        host::HandBack();
+        platform::clock::Delay(2500);
+        platform::exitpath::EndProgram(host::kExitNormal);
+    }
+}
+
+// The idle and time limits; ends the call when one is reached.
+void CheckLimits() {
+    int32_t now = door::SecondsOfDay();
+    int32_t idle = IdleSeconds(now);
+    EndIfIdle(now);
     // Each warning is given once, also when a pass of the loop skips its very second.
     if (KeyReader.warnedSince != host::Options.LastKeyTime) {
         KeyReader.warnedSince = host::Options.LastKeyTime;
@@ -83,13 +101,15 @@ void CheckLimits() {
         KeyReader.warningsGiven = due;
         WarnIdle();
     }
+    EndIfTimeIsUp(now);
+}
 
-    if (host::Options.TimeLimitEnd - now < kTimeLimitMargin) {
-        BottomLineMessage(14, "Less than 2 minutes remaining, returning to the BBS");
-        host::HandBack();
-        platform::clock::Delay(2500);
-        platform::exitpath::EndProgram(host::kExitNormal);
-    }
+// While output waits on a line that takes nothing: the limits without the warnings, which
+// could not reach the caller.
+void CheckLimitsWhileStalled() {
+    int32_t now = door::SecondsOfDay();
+    EndIfIdle(now);
+    EndIfTimeIsUp(now);
 }
 
 KeyCode CursorFromAnsi(uint8_t final) {
@@ -123,6 +143,10 @@ KeyCode CursorFromAvatar(uint8_t code) {
 }
 
 }  // namespace
+
+void WatchLimitsWhileOutputStalls() {
+    platform::line::AddStallCheck(CheckLimitsWhileStalled);
+}
 
 void WaitForKey(bool showStatus, bool keepTypeAhead) {
     if (!keepTypeAhead) door::FlushInput();

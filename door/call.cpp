@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/keyboard.h"
+#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace door {
@@ -21,9 +22,9 @@ CallState State;
 
 namespace {
 
-// An idle wait sleeps this long between polls: short enough that a key is answered at
-// once, long enough that an idle door costs next to nothing.
-constexpr uint32_t kTimeSliceMs = 20;
+// The clock is read at least this often while the program waits, so that the time limit
+// and the carrier are never seconds late.
+constexpr uint64_t kClockLookMs = 1000;
 
 constexpr int kExitCarrierLost = 2;
 
@@ -38,6 +39,10 @@ Multitasker DetectMultitasker() {
     return Multitasker::None;
 }
 
+void CheckCallTime() {
+    if (SecondsOfDay() > State.CallEnd) TimeExpired();
+}
+
 }  // namespace
 
 void InitDoorKit() {
@@ -49,6 +54,8 @@ void InitDoorKit() {
     State.screenHeight = static_cast<uint8_t>((platform::screen::WindowMax() >> 8) + 1);
     // The host hangs up on us when the caller is gone: the same end as a lost carrier.
     platform::exitpath::SetHangUpHandler(CarrierLost);
+    // A caller whose line takes no more output still has only his time.
+    platform::line::AddStallCheck(CheckCallTime);
 }
 
 void OpenComPort(const CallInfo& record) {
@@ -78,8 +85,10 @@ int32_t SecondsOfDay() {
 }
 
 bool InputWaiting() {
-    if (State.inputPolls == 0) {
-        if (SecondsOfDay() > State.CallEnd) TimeExpired();
+    uint64_t now = platform::clock::MonotonicMs();
+    if (State.inputPolls == 0 || now - State.lastClockLookMs >= kClockLookMs) {
+        State.lastClockLookMs = now;
+        CheckCallTime();
         if (!Terminal.LocalMode && !comms::CarrierDetect()) CarrierLost();
     }
     ++State.inputPolls;
@@ -114,8 +123,11 @@ void TimeExpired() {
 
 void ReleaseTimeSlice() {
     // Whatever multitasker was found, the kernel is the one that takes the slice back:
-    // the wait sleeps until a key arrives or the slice is over.
-    platform::clock::Idle(kTimeSliceMs);
+    // the wait sleeps in one poll until a key or a hang-up arrives, or until the clock's
+    // next second, when the time limits, the idle warnings and the status line's clock
+    // are due. A key already taken off the line needs no waiting for.
+    if (!Keys.StuffedKeys.empty() || (!Terminal.LocalMode && comms::CharWaiting())) return;
+    platform::clock::Idle(1000 - static_cast<uint32_t>(platform::clock::Now().millisecond));
 }
 
 uint32_t Random(uint32_t range) {

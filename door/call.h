@@ -33,6 +33,7 @@ struct CallState {
     // Date and time as read by the last SecondsOfDay.
     uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     uint8_t inputPolls = 0;
+    uint64_t lastClockLookMs = 0;  // monotonic milliseconds of the last look at the time
     Multitasker multitasker = Multitasker::None;
     uint8_t screenWidth = 80, screenHeight = 25;
 };
@@ -55,14 +56,16 @@ void OpenComPort(const CallInfo& record);
 // Seconds since midnight (0 to 86399); also stores the date and time fields.
 int32_t SecondsOfDay();
 // True when a key waits from the caller, the local keyboard or StuffedKeys; enforces the
-// time limit and the carrier on the way.
+// time limit (on the first call, every 256th and at least once a second) and the carrier
+// on the way.
 bool InputWaiting();
 // Time given back to the caller (a program run with *!): the call ends that many seconds
 // later, by 23:59:00 at the latest unless it already ended later.
 void ExtendCallEnd(int32_t seconds);
 [[noreturn]] void CarrierLost();
 [[noreturn]] void TimeExpired();
-// Gives the rest of the time slice away, so that an idle wait does not spin.
+// Gives the rest of the time slice away, so that an idle wait does not spin: sleeps until
+// input arrives or the clock's next second.
 void ReleaseTimeSlice();
 
 // A random number from 0 to range - 1 (0 when range is 0), from the generator seeded at

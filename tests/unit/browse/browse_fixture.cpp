@@ -33,9 +33,11 @@ ScriptedLine Line;
 
 namespace {
 
-// A pass of the key reader's wait loop gives away one time slice of this length; any
-// other wait (a pause between scans, a message's pause) is longer.
-constexpr uint64_t kTimeSliceMs = 20;
+// A pass of the key reader's wait loop gives its time slice away in an idle wait; every
+// other wait (a pause between scans, a message's pause) is a delay.
+void NoteIdleWait(uint32_t) {
+    Line.idledSincePoll = true;
+}
 
 bool Detect() {
     return false;
@@ -59,8 +61,8 @@ bool CharWaiting() {
         Line.input.push_back(Line.later.front().second);
         Line.later.pop_front();
     }
-    bool waitingForKey = now - Line.lastPollMs == kTimeSliceMs;
-    Line.lastPollMs = now;
+    bool waitingForKey = Line.idledSincePoll;
+    Line.idledSincePoll = false;
     while (waitingForKey && Line.input.empty() && Line.later.empty() &&
            !platform::keyboard::KeyPressed() && !Line.script.empty()) {
         if (!Line.script.front()()) break;
@@ -124,6 +126,7 @@ void BrowseTest::SetUp() {
     platform::console::AttachFds(-1, -1);
     while (platform::keyboard::KeyPressed()) platform::keyboard::ReadKey();
     Line = ScriptedLine{};
+    platform::clock::SetIdleObserver(NoteIdleWait);
     static bool registered = false;
     if (!registered) platform::exitpath::RegisterStep(ReportEnd);
     registered = true;
@@ -175,6 +178,7 @@ void BrowseTest::SetUp() {
 }
 
 void BrowseTest::TearDown() {
+    platform::clock::SetIdleObserver(nullptr);
     browse::CreateResultList();
     TempDirTest::TearDown();
 }

@@ -24,7 +24,8 @@ struct ScriptedLine {
     std::deque<std::pair<uint64_t, uint8_t>> later;
     // A step returns false to be tried again at the next pass.
     std::deque<std::function<bool()>> script;
-    uint64_t lastPollMs = 0;
+    // The program gave its time slice away since it last looked at the line.
+    bool idledSincePoll = false;
     // Only a death test expects the program to end; any other end fails the test run
     // instead of passing as an ordinary exit.
     bool endExpected = false;

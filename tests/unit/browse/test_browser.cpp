@@ -45,6 +45,13 @@ class Browser : public browsetest::BrowseTest {
     std::string Page(size_t i, int row) const {
         return i < pages.size() ? RowOf(pages[i], row) : "?";
     }
+    // A page without the local status line, whose clock goes on between two pages.
+    std::string CallersPage(size_t i) const {
+        const std::string& page = pages.at(i);
+        size_t last = page.rfind('\n');
+        if (last == std::string::npos || page.find("Sec: ", last) == std::string::npos) return page;
+        return page.substr(0, last);
+    }
     std::vector<std::string> pages;
 };
 
@@ -101,7 +108,7 @@ TEST_F(Browser, EntryLongerThanAPageContinuesAndPagesBack) {
     // Back from there: F1.
     EXPECT_EQ(Page(7, 2).substr(0, 6), "F1.ZIP");
     // Previous page on the first page does nothing: the same screen, then Q.
-    EXPECT_EQ(pages[8], pages[7]);
+    EXPECT_EQ(CallersPage(8), CallersPage(7));
 }
 
 TEST_F(Browser, PreviousPageInsideAContinuedEntryStepsBackOnePageOfLines) {
@@ -194,7 +201,7 @@ TEST_F(Browser, EndAndHome) {
     EXPECT_EQ(Page(3, 2).substr(0, 6), "F7.ZIP");
     EXPECT_EQ(Page(4, 2).substr(0, 6), "F1.ZIP");
     EXPECT_EQ(Page(4, 10).substr(67), "[\xDB\xDB\xDB\xDB......]");
-    EXPECT_EQ(pages[5], pages[4]);
+    EXPECT_EQ(CallersPage(5), CallersPage(4));
 }
 
 TEST_F(Browser, EndKeepsOnlyTheLastPagesDescriptions) {
@@ -238,7 +245,7 @@ TEST_F(Browser, NextAreaInASearch) {
     EXPECT_EQ(Page(1, 5).substr(0, 6), "G1.ZIP");
     EXPECT_EQ(Page(2, 3), "3 - C");
     EXPECT_EQ(Page(2, 5).substr(0, 6), "H1.ZIP");
-    EXPECT_EQ(pages[4], pages[3]);
+    EXPECT_EQ(CallersPage(4), CallersPage(3));
     // The key bar of a search offers the next area.
     EXPECT_EQ(Page(0, 12).substr(42, 4), "Next");
 }
@@ -474,7 +481,7 @@ TEST_F(Browser, KeysWithoutMeaningDoNothing) {
     Key("\x1b");
     Run();
     ASSERT_EQ(pages.size(), 7u);
-    for (size_t i = 2; i < pages.size(); ++i) EXPECT_EQ(pages[i], pages[1]) << i;
+    for (size_t i = 2; i < pages.size(); ++i) EXPECT_EQ(CallersPage(i), CallersPage(1)) << i;
     EXPECT_EQ(browse::KeyReader.LastKey, 27);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 
 #include "door/call.h"
@@ -52,18 +53,31 @@ TEST_F(Call, ThePollAtTheEndSecondDoesNotEndTheCall) {
     EXPECT_FALSE(door::InputWaiting());
 }
 
-TEST_F(CallDeathTest, TimeIsCheckedOnTheFirstPollAndEvery256th) {
-    door::State.CallEnd = door::SecondsOfDay();
-    door::InputWaiting();
-    platform::clock::AdvanceTestClock(5000);
-    // Polls 2 to 256 do not look at the clock.
-    for (int i = 0; i < 255; ++i) door::InputWaiting();
-    EXPECT_EXIT(
-        {
-            ReportAtEnd();
-            door::InputWaiting();
-        },
-        ::testing::ExitedWithCode(0), "Your time has expired here!");
+TEST_F(CallDeathTest, TimeIsCheckedOnTheFirstPollEvery256thAndOnceASecond) {
+    // Polls in quick succession look at the clock on the first and every 256th; a poll a
+    // second or more after the last look always looks, so that a wait is never late.
+    struct Case {
+        uint32_t laterMs;  // clock moved after the first poll
+        int quietPolls;    // polls after the first that do not look
+    };
+    const Case cases[] = {{0, 255}, {999, 255}, {1000, 0}, {5000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.laterMs);
+        door::State = door::CallState{};
+        door::State.CallEnd = door::SecondsOfDay();
+        door::InputWaiting();
+        // The caller's time is used up now; only a look at the clock can tell.
+        door::State.CallEnd -= 10;
+        platform::clock::AdvanceTestClock(c.laterMs);
+        EXPECT_EXIT(
+            {
+                ReportAtEnd();
+                for (int i = 0; i < c.quietPolls; ++i) door::InputWaiting();
+                std::fprintf(stderr, "quiet polls done\n");
+                door::InputWaiting();
+            },
+            ::testing::ExitedWithCode(0), "quiet polls done(.|\n)*Your time has expired here!");
+    }
 }
 
 TEST_F(CallDeathTest, TimeExpiredReachesTheCallerInLightRedAfterTwoBlankLines) {
