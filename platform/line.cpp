@@ -418,7 +418,8 @@ void* FlusherMain(void*) {
 }
 
 // While fork copies the process, no thread holds the output lock; the child has no
-// flushing thread.
+// flushing thread, and starts its own with a wake-up of its own (the parent's eventfd is
+// shared with the child and would wake the parent's thread instead).
 void BeforeFork() {
     state.outputLock.lock();
 }
@@ -427,6 +428,8 @@ void AfterForkInParent() {
 }
 void AfterForkInChild() {
     state.flusherRunning = false;
+    if (state.flusherWakeFd >= 0) close(state.flusherWakeFd);
+    state.flusherWakeFd = -1;
     state.outputLock.unlock();
 }
 
