@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "platform/int14.h"
 #include "platform/line.h"
 #include "platform/pc_hardware.h"
@@ -147,6 +149,12 @@ std::string ReadAvailable(int fd) {
     return data;
 }
 
+int stallChecksRun = 0;
+
+void CountStallCheck() {
+    ++stallChecksRun;
+}
+
 bool WaitFor(const std::function<bool()>& condition) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
     for (int tries = 0; !condition(); ++tries) {
@@ -168,18 +176,94 @@ int CommsTest::SlowSocketLine(int port, int* lineEnd) {
     return peer;
 }
 
+int CommsTest::MessageLine(int port) {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
+    Keep(sv[0]);
+    Keep(sv[1]);
+    SetEnv("ZOVUVARA_COM" + std::to_string(port), ("fd:" + std::to_string(sv[0])).c_str());
+    return sv[1];
+}
+
+std::vector<std::string> ReadMessages(int peer) {
+    std::vector<std::string> messages;
+    for (;;) {
+        pollfd p{peer, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+        char buffer[65536];
+        ssize_t n = recv(peer, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        messages.emplace_back(buffer, static_cast<size_t>(n));
+    }
+    return messages;
+}
+
+namespace {
+
+// True once the line's end cannot take more: the sender on it is stalled.
+bool LineEndIsFull(int lineEnd) {
+    pollfd p{lineEnd, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
+// The stalled sender's check, in the child.
+std::function<void(const std::string&)> stalledSend;
+int checkReportFd = -1;
+
+void EndAsTheIdleLimitDoes() {
+    char mark = 'C';
+    if (write(checkReportFd, &mark, 1) != 1) _exit(98);
+    stalledSend(std::string(1000, '!'));
+    platform::exitpath::EndProgram(0);
+}
+
+}  // namespace
+
+int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const StalledSender& sender,
+                       bool peerCloses, bool* checkRan) {
+    int report[2];
+    EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        checkReportFd = report[1];
+        stalledSend = sender.send;
+        sender.open();
+        if (!peerCloses) platform::line::AddStallCheck(EndAsTheIdleLimitDoes);
+        for (size_t at = 0; at < text.size(); at += 255) sender.send(text.substr(at, 255));
+        platform::exitpath::EndProgram(platform::line::Carrier(1) ? 3 : 2);
+    }
+    close(report[1]);
+    if (peerCloses) {
+        EXPECT_TRUE(WaitFor([&] { return LineEndIsFull(lineEnd); }));
+        // The caller hangs up: the child's side sees the end, whoever still holds a copy.
+        shutdown(peer, SHUT_RDWR);
+    }
+    int code = -1;
+    bool ended = WaitFor([&] {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) != child) return false;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    *checkRan = !ReadAvailable(report[0]).empty();
+    close(report[0]);
+    return code;
+}
+
 std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
-                                const std::function<void(const std::string&)>& send,
-                                bool* stalled) {
+                                const std::function<void(const std::string&)>& send, bool* stalled,
+                                int pauseMs) {
     std::atomic<bool> sending{true};
     std::string received;
     std::thread reader([&] {
         // Nothing is read until the sender has met a full line.
-        *stalled = WaitFor([&] {
-                       pollfd p{lineEnd, POLLOUT, 0};
-                       return poll(&p, 1, 0) == 0 || !sending;
-                   }) &&
-                   sending;
+        *stalled = WaitFor([&] { return LineEndIsFull(lineEnd) || !sending; }) && sending;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         received = ReadBytes(peer, text.size());
     });
     for (size_t at = 0; at < text.size(); at += 255) send(text.substr(at, 255));

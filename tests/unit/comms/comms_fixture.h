@@ -26,6 +26,9 @@ class CommsTest : public testsupport::TempDirTest {
     // A socket pair as COM<port> with small socket buffers, so that a sender soon meets a
     // full line; returns the peer's end, the line's end in *lineEnd.
     int SlowSocketLine(int port, int* lineEnd);
+    // A socket pair of SOCK_SEQPACKET as COM<port>: every write of the line arrives at the
+    // peer as one message. Returns the peer's end.
+    int MessageLine(int port);
     // A pseudo-terminal named as the device of COM<port>; returns the master.
     int PtyDeviceLine(int port, std::string* slavePath = nullptr);
     // A pseudo-terminal's slave as COM<port> (fd:N); returns the master, slave in *slave.
@@ -50,10 +53,31 @@ bool ReadToEnd(int fd, std::string* data);
 // sender has returned.
 std::string ReadAvailable(int fd);
 // What a slow peer gets: `send` is given the text in pieces of 255 while nobody reads the
-// peer until the line's end is full (*stalled: the sender did meet a full line); then the
-// peer reads everything that comes.
+// peer until the line's end is full (*stalled: the sender did meet a full line), and for
+// pauseMs more; then the peer reads everything that comes.
 std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
-                                const std::function<void(const std::string&)>& send, bool* stalled);
+                                const std::function<void(const std::string&)>& send, bool* stalled,
+                                int pauseMs = 0);
+// The messages of a MessageLine's peer that come within a short moment.
+std::vector<std::string> ReadMessages(int peer);
+
+// How a sender ends whose peer stops reading for good. A child process opens its line
+// (`open`) and sends `text` with `send` in pieces of 255 to a peer that never reads. With
+// a stall check standing in for the idle limit: the check sends more (which must be
+// dropped, not waited for) and ends the program with exit code 0. With peerCloses, there
+// is no check and the peer closes once the sender is stalled: the child ends with exit
+// code 2 when it finds the carrier gone after sending. Returns the child's exit code (-1
+// when it did not end within the bound); *checkRan: the stall check ran.
+struct StalledSender {
+    std::function<void()> open;
+    std::function<void(const std::string&)> send;
+};
+int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const StalledSender& sender,
+                       bool peerCloses, bool* checkRan);
+// A stall check that only counts how often it ran.
+extern int stallChecksRun;
+void CountStallCheck();
+
 // Waits until the condition holds, up to the bound.
 bool WaitFor(const std::function<bool()>& condition);
 

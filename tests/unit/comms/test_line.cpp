@@ -2,12 +2,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/clock.h"
+#include "platform/exit.h"
 #include "platform/line.h"
 #include "tests/unit/comms/comms_fixture.h"
 
@@ -270,6 +276,130 @@ TEST_F(LineTest, StandardInputAndOutputAreTheDefault) {
     EXPECT_EQ(written, 6u);
     EXPECT_EQ(sent, "screen");
     EXPECT_TRUE(carrier);
+}
+
+std::string Pattern(size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text.push_back(static_cast<char>((i * 13 + i / 256) & 0xFF));
+    return text;
+}
+
+// As the drivers hand output over: a byte at a time, waiting for room when there is none.
+void WriteByteByByte(int port, const std::string& text) {
+    for (char c : text) {
+        auto byte = static_cast<uint8_t>(c);
+        ASSERT_TRUE(WaitFor([&] {
+            if (line::Write(port, &byte, 1) == 1) return true;
+            line::WaitWritable(port, 10);
+            return false;
+        }));
+    }
+}
+
+TEST_F(LineTest, OutputGoesOutInBurstsInItsOrder) {
+    // On a packet socket every write arrives as one message: a byte at a time from the
+    // driver becomes a few large writes, and nothing changes places.
+    int packets = MessageLine(1);
+    int pipeIn = -1;
+    int pipeOut = -1;
+    PipeLine(2, pipeIn, pipeOut);
+    int slave = -1;
+    int master = PtyDescriptorLine(3, &slave);
+    struct Case {
+        int port;
+        int peer;
+    };
+    std::string text = Pattern(10000);
+    for (const Case& c : {Case{1, packets}, Case{2, pipeOut}, Case{3, master}}) {
+        SCOPED_TRACE(c.port);
+        ASSERT_TRUE(line::Open(c.port));
+        std::string received;
+        std::thread reader([&] { received = ReadBytes(c.peer, text.size()); });
+        WriteByteByByte(c.port, text);
+        platform::clock::Idle(0);
+        reader.join();
+        EXPECT_TRUE(received == text);
+    }
+    // Counted again on a peer that reads only after the writer is done.
+    std::string burst = Pattern(3000);
+    WriteByteByByte(1, burst);
+    platform::clock::Idle(0);
+    std::vector<std::string> messages = commstest::ReadMessages(packets);
+    std::string joined;
+    for (const std::string& m : messages) joined += m;
+    EXPECT_TRUE(joined == burst);
+    EXPECT_LT(messages.size(), 30u) << "not in bursts";
+}
+
+TEST_F(LineTest, EveryWaitForInputSendsWhatIsGatheredFirst) {
+    int packets = MessageLine(1);
+    ASSERT_TRUE(line::Open(1));
+    struct Case {
+        const char* wait;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"idle", [] { platform::clock::Idle(0); }},
+        {"delay", [] { platform::clock::Delay(0); }},
+        {"line input", [] { line::WaitReadable(1, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        std::string text = std::string("screen before the ") + c.wait;
+        line::Write(1, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        c.run();
+        // There the moment the wait began, not a few milliseconds later.
+        pollfd p{packets, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 0), 1);
+        char buffer[256];
+        ssize_t n = recv(packets, buffer, sizeof buffer, 0);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), text);
+    }
+}
+
+TEST_F(LineTest, LettingALineGoSendsWhatIsGathered) {
+    int socketPeer = SocketLine(1);
+    ASSERT_TRUE(line::Open(1));
+    line::Write(1, reinterpret_cast<const uint8_t*>("last words"), 10);
+    line::Close(1);
+    EXPECT_EQ(ReadBytes(socketPeer, 10), "last words");
+}
+
+TEST_F(LineTest, NothingGatheredIsLostWhenTheCallerHangsUpMidBurst) {
+    // The line's buffers are full and a burst is gathered when the caller's side closes
+    // its sending half: the program sees the carrier gone and ends with exit code 2, and
+    // the peer, still reading, gets every byte the line took.
+    int lineEnd = -1;
+    int peer = SlowSocketLine(1, &lineEnd);
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    Keep(report[0]);
+    std::string text = Pattern(100000);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!line::Open(1)) _exit(98);
+        size_t taken = 0;
+        while (taken < text.size()) {
+            size_t n = line::Write(1, reinterpret_cast<const uint8_t*>(text.data()) + taken, 1);
+            if (n == 0) break;
+            taken += n;
+        }
+        if (write(report[1], &taken, sizeof taken) != sizeof taken) _exit(97);
+        while (line::Carrier(1)) line::WaitReadable(1, 10);
+        platform::exitpath::EndProgram(2);
+    }
+    close(report[1]);
+    size_t taken = 0;
+    ASSERT_TRUE(WaitFor([&] { return read(report[0], &taken, sizeof taken) == sizeof taken; }));
+    ASSERT_GT(taken, 0u);
+    ASSERT_LT(taken, text.size());
+    shutdown(peer, SHUT_WR);
+    EXPECT_TRUE(ReadBytes(peer, taken) == text.substr(0, taken));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(LineTest, LineThatCannotBeHadDoesNotOpen) {
