@@ -237,6 +237,8 @@ void PrepareOutput(Line& line) {
 }
 
 void ResetLine(Line& line) {
+    // The flushing thread looks at every line.
+    std::lock_guard<std::mutex> lk(state.outputLock);
     line.open = false;
     line.kind = Kind::Stdio;
     line.inFd = line.outFd = line.writeFd = -1;
