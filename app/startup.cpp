@@ -23,6 +23,7 @@
 #include "host/tag_list.h"
 #include "platform/dosfs.h"
 #include "platform/env.h"
+#include "platform/line.h"
 #include "util/locate.h"
 #include "util/text.h"
 
@@ -99,7 +100,8 @@ void RunStartUp(const std::vector<std::string>& args) {
     host::Options.TimeLimitEnd = static_cast<int32_t>(
         std::min<int64_t>(door::SecondsOfDay() + left, std::numeric_limits<int32_t>::max()));
     host::Options.LastKeyTime = door::SecondsOfDay();
-    browse::WatchLimitsWhileOutputStalls();
+    // From now on these limits also end a call whose line takes no more output.
+    platform::line::AddStallCheck(browse::CheckLimitsWhileOutputStalls);
 
     filebase::LoadGroupList(host::Config.FGroupsRaName);
     host::ComputeLimits();

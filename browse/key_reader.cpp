@@ -12,7 +12,6 @@
 #include "host/tag_list.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
-#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace browse {
@@ -104,14 +103,6 @@ void CheckLimits() {
     EndIfTimeIsUp(now);
 }
 
-// While output waits on a line that takes nothing: the limits without the warnings, which
-// could not reach the caller.
-void CheckLimitsWhileStalled() {
-    int32_t now = door::SecondsOfDay();
-    EndIfIdle(now);
-    EndIfTimeIsUp(now);
-}
-
 KeyCode CursorFromAnsi(uint8_t final) {
     switch (final) {
         case 'A':
@@ -144,8 +135,10 @@ KeyCode CursorFromAvatar(uint8_t code) {
 
 }  // namespace
 
-void WatchLimitsWhileOutputStalls() {
-    platform::line::AddStallCheck(CheckLimitsWhileStalled);
+void CheckLimitsWhileOutputStalls() {
+    int32_t now = door::SecondsOfDay();
+    EndIfIdle(now);
+    EndIfTimeIsUp(now);
 }
 
 void WaitForKey(bool showStatus, bool keepTypeAhead) {

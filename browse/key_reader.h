@@ -46,11 +46,11 @@ struct KeyReaderState {
 };
 extern KeyReaderState KeyReader;
 
-// From now on the idle and time limits also end the call while output waits on a line
-// that takes nothing (a client that stopped reading): the caller is handed back as at any
-// other end by those limits, and what could not be sent is dropped. Called once the
-// limits are set at start-up.
-void WatchLimitsWhileOutputStalls();
+// The idle and time limits as they still run while output waits on a line that takes
+// nothing (a client that stopped reading): the caller is handed back as at any other end
+// by these limits, without the idle warnings, which could not reach him. The line's stall
+// check, set up at start-up once the limits are known; returns while neither is reached.
+void CheckLimitsWhileOutputStalls();
 
 // Waits for one key and leaves its code in KeyReader.LastKey. Keys typed before the wait
 // are discarded, unless keepTypeAhead (the keys after the first of an input field, which

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "browse/key_reader.h"
 #include "browse/status_line.h"
 #include "door/call.h"
@@ -321,6 +323,43 @@ TEST_F(KeyReaderDeathTest, LessThanTwoMinutesLeftHandsBackAtOnce) {
         },
         ::testing::ExitedWithCode(0), "Less than 2 minutes remaining, returning to the BBS");
     EXPECT_TRUE(Exists("EXITINFO.BBS"));
+}
+
+TEST_F(KeyReaderDeathTest, StalledOutputStillEndsTheCallByTheIdleAndTimeLimits) {
+    // What runs while output waits on a line that takes nothing: the limits end the call
+    // with the hand-back; before them nothing happens, and no warning is sent.
+    struct Case {
+        const char* name;
+        int32_t idleSeconds;
+        int32_t secondsLeft;
+        const char* shown;  // on the local screen when the call ends; nullptr: it goes on
+    };
+    const Case cases[] = {
+        {"idle warnings due", 115, 3600, nullptr},
+        {"two minutes left", 10, 120, nullptr},
+        {"idle limit", 120, 3600, "SCREEN"},
+        {"time limit", 10, 119, "Less than 2 minutes remaining, returning to the BBS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Options.LastKeyTime = door::SecondsOfDay() - c.idleSeconds;
+        host::Options.TimeLimitEnd = door::SecondsOfDay() + c.secondsLeft;
+        Line.sent.clear();
+        std::remove("EXITINFO.BBS");
+        if (!c.shown) {
+            browse::CheckLimitsWhileOutputStalls();
+            EXPECT_EQ(Line.sent, "");
+            EXPECT_FALSE(Exists("EXITINFO.BBS"));
+            continue;
+        }
+        EXPECT_EXIT(
+            {
+                Line.endExpected = true;
+                browse::CheckLimitsWhileOutputStalls();
+            },
+            ::testing::ExitedWithCode(0), c.shown);
+        EXPECT_TRUE(Exists("EXITINFO.BBS"));
+    }
 }
 
 TEST_F(KeyReader, TwoMinutesLeftStillReadsTheKey) {

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "door/call.h"
@@ -101,6 +102,34 @@ TEST_F(CallDeathTest, AWaitForAKeyGivesTheProcessorAwayUntilTheTimeIsUp) {
             door::GetKey();
         },
         ::testing::ExitedWithCode(0), "Your time has expired here!");
+}
+
+TEST_F(Call, AWaitSleepsUntilTheClocksNextSecondUnlessAKeyIsThere) {
+    // The wait ends by itself when the time limits and the status line's clock are next
+    // due; a key already waiting is not slept on.
+    Remote();
+    struct Case {
+        const char* name;
+        uint32_t intoSecondMs;
+        std::function<void()> before;
+        uint64_t sleptMs;
+    };
+    const Case cases[] = {
+        {"nothing at a whole second", 0, nullptr, 1000},
+        {"nothing a quarter into the second", 250, nullptr, 750},
+        {"a caller's key", 250, [this] { Type("k"); }, 0},
+        {"a local key", 250, [this] { PressLocal('k'); }, 0},
+        {"a stuffed key", 250, [] { door::StuffKeys("k"); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, static_cast<int>(c.intoSecondMs)});
+        if (c.before) c.before();
+        uint64_t start = platform::clock::MonotonicMs();
+        door::ReleaseTimeSlice();
+        EXPECT_EQ(platform::clock::MonotonicMs() - start, c.sleptMs);
+        door::FlushInput();
+    }
 }
 
 TEST_F(CallDeathTest, LostCarrierOnAPollEndsWithCode2) {
