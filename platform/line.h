@@ -17,12 +17,13 @@
 // answered and taken out) and Write doubles every 0xFF (platform/telnet.h).
 //
 // The drivers hand output over a byte at a time, as a UART and a FOSSIL take it; the line
-// (after telnet's doubling) gathers it into bursts and writes a burst to the descriptor when the program waits
-// (every wait of the platform flushes first), when the burst fills its buffer, and a few
-// milliseconds after the burst's first byte otherwise (a thread of the line's own does
-// that, and sends what a full descriptor could not take as soon as it takes more). The
-// order of the bytes is kept; at the end of the program, and when a line is let go, what
-// is gathered is written out first (a peer that takes nothing for a second loses it).
+// (after telnet's doubling) gathers it into bursts and writes a burst to the descriptor
+// when the program waits (every wait of the platform flushes first), when the burst fills
+// its buffer, and a few milliseconds after the burst's first byte otherwise (a thread of
+// the line's own does that, and sends what a full descriptor could not take as soon as it
+// takes more). The order of the bytes is kept; at the end of the program, and when a line
+// is let go, what is gathered is written out first (a peer that takes nothing for a
+// second loses it).
 //
 // A terminal line is put in raw mode while it is open and given back as it was found by
 // an end-of-program step. Reading is done by one thread at a time; writing may come from

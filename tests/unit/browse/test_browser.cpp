@@ -285,7 +285,7 @@ TEST_F(Browser, NextAreaWithNoLaterMatchesKeepsThePage) {
     Key("q");
     browse::RunBrowser();
     ASSERT_EQ(pages.size(), 4u);
-    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(CallersPage(1), CallersPage(0));
     EXPECT_EQ(Page(2, 2).substr(0, 6), "F4.ZIP");
     EXPECT_EQ(Page(2, 4).substr(0, 6), "F5.ZIP");
     EXPECT_EQ(Page(2, 12), std::string(34, ' ') + "End of list");
