@@ -128,7 +128,9 @@ class Bbs:
         faketime = shutil.which("faketime")
         if not faketime:
             raise RuntimeError("faketime is needed; scripts/test installs it")
-        return Terminal(["-f", clock, BINARY] + args, self.node, self.env, binary=faketime)
+        # The multi-threaded library: the program's lines and serial ports read the clock
+        # from threads of their own.
+        return Terminal(["-m", "-f", clock, BINARY] + args, self.node, self.env, binary=faketime)
 
 
 def wait_screen(term, predicate, timeout=10.0):

@@ -13,7 +13,6 @@ import socket
 import time
 import unittest
 
-from harness import BINARY, Terminal
 from listbbs import Bbs
 
 FAKETIME = shutil.which("faketime")
@@ -95,21 +94,12 @@ class StalledCaller(unittest.TestCase):
     def start(self, kind, fossil, fast_clock=True):
         bbs = Bbs(areas=3, files=200)
         self.addCleanup(bbs.cleanup)
-        door = bbs.path("NODE1", "DOOR.SYS")
-        with open(door, "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[0] = b"COM1:"
-        with open(door, "wb") as f:
-            f.write(b"\r\n".join(lines))
+        bbs.set_port(1)
         bbs.env["ZOVUVARA_CONSOLE"] = "none"
         if fossil:
             bbs.env["ZOVUVARA_FOSSIL"] = "1"
         line = Line(kind, bbs, self)
-        if fast_clock:
-            term = Terminal(["-m", "-f", "+0 x%d" % SPEED, BINARY, "-D:C:\\NODE1"], bbs.node,
-                            bbs.env, binary=FAKETIME)
-        else:
-            term = Terminal(["-D:C:\\NODE1"], bbs.node, bbs.env)
+        term = bbs.start([], clock="+0 x%d" % SPEED if fast_clock else None)
         self.addCleanup(term.close)
         line.attach(term)
         self.assertTrue(line.read_until(FIRST_PAGE), "no first page")
