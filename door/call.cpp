@@ -125,8 +125,10 @@ void ReleaseTimeSlice() {
     // Whatever multitasker was found, the kernel is the one that takes the slice back:
     // the wait sleeps in one poll until a key or a hang-up arrives, or until the clock's
     // next second, when the time limits, the idle warnings and the status line's clock
-    // are due. A key already taken off the line needs no waiting for.
-    if (!Keys.StuffedKeys.empty() || (!Terminal.LocalMode && CallerKeyWaiting())) return;
+    // are due. A key that is already there needs no waiting for.
+    if (!Keys.StuffedKeys.empty() || platform::keyboard::KeyPressed() ||
+        (!Terminal.LocalMode && CallerKeyWaiting()))
+        return;
     platform::clock::Idle(1000 - static_cast<uint32_t>(platform::clock::Now().millisecond));
 }
 

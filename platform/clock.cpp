@@ -121,8 +121,11 @@ void Delay(uint32_t ms) {
 void Idle(uint32_t ms) {
     line::FlushAll();
     exitpath::PollSignals();
-    // Reads the console's keys: one already there ends the wait before it starts.
-    if (keyboard::KeyPressed()) return;
+    // A key the console had ready ends the wait before it starts, as it would have ended
+    // the poll; one waiting in the buffer from before does not.
+    bool buffered = keyboard::KeyBuffered();
+    console::Pump();
+    if (!buffered && keyboard::KeyBuffered()) return;
     if (state.testClock) {
         if (state.idleObserver) state.idleObserver(ms);
         state.testMonotonicMs += ms;

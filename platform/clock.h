@@ -28,8 +28,8 @@ void Delay(uint32_t ms);
 
 // Waits in one poll until there is input on the local console or a watched descriptor,
 // a watched descriptor hangs up, a wake-up comes, or the milliseconds have passed; returns
-// at once when a local key is waiting. Used by idle loops so that they do not spin. The
-// lines' gathered output goes out first.
+// at once when the console has a key ready. Used by idle loops so that they do not spin.
+// The lines' gathered output goes out first.
 void Idle(uint32_t ms);
 
 // What of a watched descriptor ends an Idle wait: its input, or only a hang-up (for a line

@@ -53,6 +53,10 @@ bool KeyPressed() {
     return state.count > 0;
 }
 
+bool KeyBuffered() {
+    return state.scanPending || state.count > 0;
+}
+
 uint8_t ReadKey() {
     if (state.scanPending) {
         state.scanPending = false;

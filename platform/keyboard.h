@@ -28,6 +28,8 @@ uint8_t AltLetterScan(char letter);
 
 // True when a key is waiting (the console is read first).
 bool KeyPressed();
+// True when a key is in the buffer already, without reading the console.
+bool KeyBuffered();
 // Next key: the character, or 0 for an extended key, whose scan code the next call
 // returns. Waits for a key when none is waiting.
 uint8_t ReadKey();

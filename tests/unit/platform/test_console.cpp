@@ -660,6 +660,27 @@ TEST_F(ConsoleTest, KeysTypedOnTheTerminalReachTheKeyboard) {
     ReadAvailable(master);
 }
 
+TEST_F(ConsoleTest, AKeyTheConsoleHasReadyEndsAnIdleWaitOneAlreadyBufferedDoesNot) {
+    // With the test clock an idle wait moves the clock by its length: a wait that ends at
+    // once leaves it where it was.
+    auto [master, slave] = OpenPty(80, 25);
+    console::AttachFds(slave, slave);
+    platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
+    keyboard::Push('a', 0);
+    uint64_t start = platform::clock::MonotonicMs();
+    platform::clock::Idle(100);
+    EXPECT_EQ(platform::clock::MonotonicMs() - start, 100u) << "a key from before";
+    EXPECT_EQ(DrainKeys(), std::vector<Key>{Ch('a')});
+    ASSERT_EQ(write(master, "b", 1), 1);
+    ASSERT_TRUE(WaitReadable(slave));
+    start = platform::clock::MonotonicMs();
+    platform::clock::Idle(100);
+    EXPECT_EQ(platform::clock::MonotonicMs() - start, 0u) << "a key typed";
+    EXPECT_EQ(DrainKeys(), std::vector<Key>{Ch('b')});
+    platform::clock::UseRealClock();
+    ReadAvailable(master);
+}
+
 TEST_F(ConsoleTest, EndOfInputStopsReading) {
     int in[2];
     ASSERT_EQ(pipe(in), 0);
