@@ -164,7 +164,7 @@ char PlainSubstitute(char32_t code) {
         case U'↔':
             return '-';
         case U'√':
-            return '*';  // the tag's check mark
+            return 'x';  // the tag's check mark, as in [x]
         case U'•':
         case U'○':
         case U'◘':

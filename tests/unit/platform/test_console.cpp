@@ -511,7 +511,7 @@ TEST_F(ConsoleTest, GlyphsInASetOtherThanUtf8) {
         {"ISO-8859-1", 0xDB, "#"},
         {"ISO-8859-1", 0xDD, "#"},
         {"ISO-8859-1", 0xB0, "."},
-        {"ISO-8859-1", 0xFB, "*"},
+        {"ISO-8859-1", 0xFB, "x"},
         {"ISO-8859-1", 0x10, ">"},
         {"ISO-8859-1", 0x18, "^"},
         {"ANSI_X3.4-1968", 0x82, "e"},  // é
@@ -548,7 +548,7 @@ TEST_F(ConsoleTest, ALatin1ConsoleIsDrawnAndReadInLatin1) {
     ReadAvailable(out);
     for (uint8_t c : {0xDA, 0xC4, 0x82, 0x81, 0xFB}) screen::WriteChar(c);
     console::Pump();
-    EXPECT_EQ(PlainText(ReadAvailable(out)), "+-\xE9\xFC*");
+    EXPECT_EQ(PlainText(ReadAvailable(out)), "+-\xE9\xFCx");
 
     // Typed Latin-1 text becomes the code page 437 characters; what code page 437 lacks
     // is no key.
