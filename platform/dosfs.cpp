@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 #include "platform/env.h"
 
@@ -28,6 +29,29 @@ constexpr size_t kTextBufferSize = 4096;
 
 // DOS's default file mode is read/write; start-up switches to shared reading.
 RecordMode g_recordMode = RecordMode::ReadWrite;
+
+// Memory files by host path.
+std::map<std::string, std::shared_ptr<const std::string>, std::less<>> g_memoryFiles;
+
+std::shared_ptr<const std::string> MemoryFile(const std::string& host) {
+    if (g_memoryFiles.empty()) return nullptr;
+    auto it = g_memoryFiles.find(host);
+    return it == g_memoryFiles.end() ? nullptr : it->second;
+}
+
+// The names of the memory files in a directory.
+std::vector<std::string> MemoryNamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (g_memoryFiles.empty()) return names;
+    std::string prefix = dir;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    for (auto it = g_memoryFiles.lower_bound(prefix);
+         it != g_memoryFiles.end() && it->first.starts_with(prefix); ++it) {
+        std::string_view name = std::string_view(it->first).substr(prefix.size());
+        if (!name.empty() && name.find('/') == std::string_view::npos) names.emplace_back(name);
+    }
+    return names;
+}
 
 bool IsSep(char c) {
     return c == '\\' || c == '/';
@@ -165,10 +189,15 @@ std::optional<std::string> MatchIgnoringCase(DIR* d, std::string_view name) {
 // lower case).
 std::optional<std::string> MatchName(const std::string& dir, const std::string& name) {
     struct stat st;
-    if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
+    if (MemoryFile(Join(dir, name)) || lstat(Join(dir, name).c_str(), &st) == 0) return name;
+    std::optional<std::string> best;
+    for (const std::string& entry : MemoryNamesIn(dir))
+        if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
     DIR* d = opendir(dir.c_str());
-    if (!d) return std::nullopt;
-    return MatchIgnoringCase(d, name);
+    if (!d) return best;
+    std::optional<std::string> onDisk = MatchIgnoringCase(d, name);
+    if (onDisk && (!best || *onDisk < *best)) best = onDisk;
+    return best;
 }
 
 // Host path of the first `count` components, each matched on disk.
@@ -285,6 +314,11 @@ std::optional<DirEntry> MakeEntry(const std::string& dir, const std::string& nam
     DirEntry entry;
     entry.name = name;
     entry.hostPath = Join(dir, name);
+    if (auto bytes = MemoryFile(entry.hostPath)) {
+        entry.size = static_cast<int64_t>(bytes->size());
+        entry.dosTime = PackDosTime(1980, 1, 1, 0, 0, 0);
+        return entry;
+    }
     struct stat st;
     if (stat(entry.hostPath.c_str(), &st) != 0) return std::nullopt;
     entry.attr = AttributesOf(entry.hostPath, st);
@@ -303,6 +337,13 @@ bool PassesSearch(uint8_t attr, uint8_t searchAttr) {
 // Opens `name` relative to the directory descriptor at (AT_FDCWD: an absolute host path).
 bool OpenHostAt(File& file, int at, const std::string& name, const std::string& host, int flags) {
     Close(file);
+    if (auto bytes = MemoryFile(host)) {
+        if (flags & (O_CREAT | O_TRUNC | O_APPEND)) return false;
+        file.memory = std::move(bytes);
+        file.memoryPos = 0;
+        file.hostPath = host;
+        return true;
+    }
     int fd;
     do {
         fd = openat(at, name.c_str(), flags | O_CLOEXEC, 0666);
@@ -353,6 +394,7 @@ std::optional<std::string> MapExisting(std::string_view path) {
     if (!lx) return std::nullopt;
     auto host = Walk(*lx, lx->comps.size());
     if (!host) return std::nullopt;
+    if (MemoryFile(*host)) return lx->dirOnly ? std::nullopt : host;
     struct stat st;
     if (stat(host->c_str(), &st) != 0) return std::nullopt;
     if (lx->dirOnly && !S_ISDIR(st.st_mode)) return std::nullopt;
@@ -425,11 +467,19 @@ std::vector<DirEntry> FindFiles(std::string_view pattern, uint8_t searchAttr) {
         return found;
     }
 
+    // Memory files first: they hide files of the same name on disk.
+    std::vector<std::string> inMemory = MemoryNamesIn(*dir);
+    for (const std::string& entryName : inMemory) {
+        if (!WildMatch(name, entryName)) continue;
+        auto entry = MakeEntry(*dir, entryName);
+        if (entry && PassesSearch(entry->attr, searchAttr)) found.push_back(std::move(*entry));
+    }
     DIR* d = opendir(dir->c_str());
     if (!d) return found;
     while (const dirent* e = readdir(d)) {
         std::string_view entryName = e->d_name;
         if (entryName == "." || entryName == ".." || !WildMatch(name, entryName)) continue;
+        if (std::find(inMemory.begin(), inMemory.end(), entryName) != inMemory.end()) continue;
         auto entry = MakeEntry(*dir, std::string(entryName));
         if (entry && PassesSearch(entry->attr, searchAttr)) found.push_back(std::move(*entry));
     }
@@ -448,6 +498,7 @@ std::optional<DirEntry> FindFirst(std::string_view pattern, uint8_t searchAttr) 
 std::optional<uint8_t> GetAttributes(std::string_view path) {
     auto host = MapExisting(path);
     if (!host) return std::nullopt;
+    if (MemoryFile(*host)) return uint8_t{0};
     struct stat st;
     if (stat(host->c_str(), &st) != 0) return std::nullopt;
     return AttributesOf(*host, st);
@@ -456,6 +507,7 @@ std::optional<uint8_t> GetAttributes(std::string_view path) {
 bool SetAttributes(std::string_view path, uint8_t attr) {
     auto host = MapExisting(path);
     if (!host) return false;
+    if (MemoryFile(*host)) return true;  // an ordinary file stays one
     // Samba's legacy form: hex text with its NUL.
     char text[8];
     int length = std::snprintf(text, sizeof text, "0x%x", attr & kStoredBits);
@@ -479,6 +531,10 @@ int64_t DiskFree(char drive) {
 
 bool Delete(std::string_view path) {
     auto host = MapExisting(path);
+    if (host && MemoryFile(*host)) {
+        g_memoryFiles.erase(*host);
+        return true;
+    }
     return host && unlink(host->c_str()) == 0;
 }
 
@@ -489,9 +545,14 @@ RecordMode GetRecordMode() {
     return g_recordMode;
 }
 
-File::File(File&& other) noexcept : fd(other.fd), hostPath(std::move(other.hostPath)) {
+File::File(File&& other) noexcept
+    : fd(other.fd),
+      hostPath(std::move(other.hostPath)),
+      memory(std::move(other.memory)),
+      memoryPos(other.memoryPos) {
     other.fd = -1;
     other.hostPath.clear();
+    other.memory.reset();
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -499,8 +560,11 @@ File& File::operator=(File&& other) noexcept {
         Close(*this);
         fd = other.fd;
         hostPath = std::move(other.hostPath);
+        memory = std::move(other.memory);
+        memoryPos = other.memoryPos;
         other.fd = -1;
         other.hostPath.clear();
+        other.memory.reset();
     }
     return *this;
 }
@@ -581,6 +645,14 @@ bool OpenAppend(File& file, std::string_view path) {
 }
 
 int64_t Read(File& file, void* buffer, size_t count) {
+    if (file.memory) {
+        auto size = static_cast<int64_t>(file.memory->size());
+        if (file.memoryPos >= size) return 0;
+        size_t n = std::min(count, static_cast<size_t>(size - file.memoryPos));
+        std::copy_n(file.memory->data() + file.memoryPos, n, static_cast<char*>(buffer));
+        file.memoryPos += static_cast<int64_t>(n);
+        return static_cast<int64_t>(n);
+    }
     if (file.fd < 0) return -1;
     char* p = static_cast<char*>(buffer);
     size_t done = 0;
@@ -608,6 +680,13 @@ int64_t Write(File& file, const void* buffer, size_t count) {
 }
 
 int64_t ReadAt(File& file, void* buffer, size_t count, int64_t offset) {
+    if (file.memory && offset >= 0) {
+        auto size = static_cast<int64_t>(file.memory->size());
+        if (offset >= size) return 0;
+        size_t n = std::min(count, static_cast<size_t>(size - offset));
+        std::copy_n(file.memory->data() + offset, n, static_cast<char*>(buffer));
+        return static_cast<int64_t>(n);
+    }
     if (file.fd < 0 || offset < 0) return -1;
     char* p = static_cast<char*>(buffer);
     size_t done = 0;
@@ -623,16 +702,22 @@ int64_t ReadAt(File& file, void* buffer, size_t count, int64_t offset) {
 }
 
 bool Seek(File& file, int64_t offset) {
+    if (file.memory && offset >= 0) {
+        file.memoryPos = offset;
+        return true;
+    }
     return file.fd >= 0 && offset >= 0 && lseek(file.fd, offset, SEEK_SET) == offset;
 }
 
 int64_t Size(File& file) {
+    if (file.memory) return static_cast<int64_t>(file.memory->size());
     struct stat st;
     if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
 bool Flush(File& file) {
+    if (file.memory) return true;  // nothing was written
     return file.fd >= 0 && fsync(file.fd) == 0;
 }
 
@@ -640,6 +725,8 @@ void Close(File& file) {
     if (file.fd >= 0) close(file.fd);
     file.fd = -1;
     file.hostPath.clear();
+    file.memory.reset();
+    file.memoryPos = 0;
 }
 
 bool OpenRecordFile(RecordFile& rf, std::string_view path, size_t recordSize) {
@@ -759,6 +846,18 @@ void AbandonReplace(Replacement& rep) {
         unlink(temp.c_str());
     }
     rep.targetHost.clear();
+}
+
+void PutMemoryFile(const std::string& hostPath, std::string_view bytes) {
+    g_memoryFiles[hostPath] = std::make_shared<const std::string>(bytes);
+}
+
+void RemoveMemoryFile(const std::string& hostPath) {
+    g_memoryFiles.erase(hostPath);
+}
+
+void ClearMemoryFiles() {
+    g_memoryFiles.clear();
 }
 
 bool OpenText(TextFile& tf, std::string_view path) {

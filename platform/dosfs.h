@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ RecordMode GetRecordMode();
 struct File {
     int fd = -1;
     std::string hostPath;
+    // A memory file's bytes (PutMemoryFile) and the position in them; fd is then -1.
+    std::shared_ptr<const std::string> memory;
+    int64_t memoryPos = 0;
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -170,6 +174,17 @@ bool CreateReplacing(Replacement& rep, std::string_view path);
 bool CommitReplace(Replacement& rep);
 // Closes and removes the temporary file; the target is unchanged.
 void AbandonReplace(Replacement& rep);
+
+// Memory files: whole files held in memory in place of files on disk, so that a reader
+// can be fed a file's bytes without the disk (fuzzing and tests feed thousands a second).
+// A memory file lies at a host path (absolute, no "." or ".." components, single "/")
+// whose directory exists on disk. It is found, listed, located, opened, sized, read and
+// deleted like a file on disk of that name, which it hides; it is an ordinary file of
+// 1 January 1980. It cannot be written: writes fail, and creating or truncating it fails.
+// Putting a file again replaces its bytes; a file already open keeps the bytes it had.
+void PutMemoryFile(const std::string& hostPath, std::string_view bytes);
+void RemoveMemoryFile(const std::string& hostPath);
+void ClearMemoryFiles();
 
 // A text file read line by line.
 struct TextFile {

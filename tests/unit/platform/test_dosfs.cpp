@@ -651,3 +651,73 @@ TEST_F(DosFsTest, DiskFreeOfMappedAndCurrentDrive) {
 }
 
 }  // namespace
+
+class MemoryFileTest : public DosFsTest {
+  protected:
+    void TearDown() override {
+        dosfs::ClearMemoryFiles();
+        DosFsTest::TearDown();
+    }
+};
+
+TEST_F(MemoryFileTest, FoundOpenedAndReadLikeAFileOnDisk) {
+    MakeDir("BBS");
+    WriteFile("BBS/OTHER.RA", "on disk");
+    WriteFile("BBS/FILES.RA", "hidden by the memory file");
+    dosfs::PutMemoryFile(Host("BBS/FILES.RA"), std::string("0123456789", 10));
+    dosfs::PutMemoryFile(Host("BBS/LIMITS.RA"), "limits");
+    SetEnv("ZOVUVARA_DRIVE_C", Root().c_str());
+
+    EXPECT_EQ(dosfs::MapExisting("C:\\bbs\\files.ra"), Host("BBS/FILES.RA"));
+    EXPECT_EQ(dosfs::MapExisting("bbs/Limits.Ra"), Host("BBS/LIMITS.RA"));
+    EXPECT_FALSE(dosfs::MapExisting("bbs/limits.ra/"));
+    EXPECT_FALSE(dosfs::MapExisting("bbs/nothing.ra"));
+    auto found = dosfs::FindFiles("C:\\BBS\\*.RA", dosfs::kArchive);
+    EXPECT_EQ(Names(found), (std::vector<std::string>{"FILES.RA", "LIMITS.RA", "OTHER.RA"}));
+    EXPECT_EQ(found[0].size, 10);
+    EXPECT_EQ(found[0].attr, 0);
+    EXPECT_EQ(found[0].dosTime, (uint32_t{(0 << 9) | (1 << 5) | 1} << 16));
+    EXPECT_EQ(dosfs::GetAttributes("bbs/files.ra"), uint8_t{0});
+
+    dosfs::RecordFile rf;
+    dosfs::SetRecordMode(dosfs::RecordMode::ReadWrite);
+    ASSERT_TRUE(dosfs::OpenRecordFile(rf, "bbs\\files.ra", 4));
+    EXPECT_EQ(dosfs::RecordCount(rf), 2);
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(dosfs::ReadRecord(rf, 1, record));
+    EXPECT_EQ(std::string(record.begin(), record.end()), "4567");
+    EXPECT_FALSE(dosfs::ReadNextRecord(rf, record)) << "a record cut short is no record";
+    EXPECT_FALSE(dosfs::WriteRecord(rf, {1, 2, 3, 4})) << "memory files are never written";
+    EXPECT_TRUE(dosfs::Seek(rf.file, 100));
+    char byte;
+    EXPECT_EQ(dosfs::Read(rf.file, &byte, 1), 0);
+
+    // An open file keeps its bytes when the file is put again.
+    dosfs::PutMemoryFile(Host("BBS/FILES.RA"), "new");
+    ASSERT_TRUE(dosfs::Seek(rf.file, 0));
+    char text[10];
+    EXPECT_EQ(dosfs::Read(rf.file, text, sizeof text), 10);
+    dosfs::File now;
+    ASSERT_TRUE(dosfs::OpenRead(now, "bbs/files.ra"));
+    EXPECT_EQ(dosfs::Size(now), 3);
+
+    dosfs::File created;
+    EXPECT_FALSE(dosfs::Create(created, "bbs/files.ra"));
+    EXPECT_FALSE(dosfs::OpenAppend(created, "bbs/files.ra"));
+
+    dosfs::TextFile tf;
+    dosfs::PutMemoryFile(Host("ZOVUVARA.CFG"), "ONE\r\nTWO\x1AGONE");
+    ASSERT_TRUE(dosfs::OpenText(tf, "zovuvara.cfg"));
+    std::string line;
+    std::vector<std::string> lines;
+    while (dosfs::ReadLine(tf, line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ONE", "TWO"}));
+
+    // Deleting removes the memory file; the disk file it hid is there again.
+    EXPECT_TRUE(dosfs::Delete("BBS/FILES.RA"));
+    ASSERT_TRUE(dosfs::OpenRead(now, "bbs/files.ra"));
+    EXPECT_EQ(dosfs::Size(now), 25);
+    EXPECT_TRUE(dosfs::Delete("bbs/limits.ra"));
+    EXPECT_FALSE(dosfs::MapExisting("bbs/limits.ra"));
+    EXPECT_TRUE(Exists("BBS/FILES.RA"));
+}
