@@ -46,6 +46,10 @@ void ReadEveryRecord(platform::dosfs::RecordFile& file, const std::string& path,
     size_t recordSize = file.recordSize;
     if (recordSize == 0 || !platform::dosfs::Seek(file.file, 0)) return;
     size_t perBlock = std::max<size_t>(1, kRecordBlockBytes / recordSize);
+    // A small file (most group and limit files) needs no block larger than itself.
+    int64_t fileSize = platform::dosfs::Size(file.file);
+    if (fileSize >= 0)
+        perBlock = std::min(perBlock, static_cast<size_t>(fileSize) / recordSize + 1);
     std::vector<uint8_t> block(perBlock * recordSize);
     util::Bytes record(recordSize);
     size_t index = 0;

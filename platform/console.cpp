@@ -617,8 +617,10 @@ void WriteAll(const std::string& bytes) {
 
 // ---------------------------------------------------------------- messages
 
+// A console is attached (one given without a terminal, as tests and fuzzing attach it,
+// counts: it was chosen to show nothing).
 bool ScreenShown() {
-    return state.mode == Mode::Attached && state.outFd >= 0;
+    return state.mode == Mode::Attached;
 }
 
 bool StandardErrorIsCallersLine() {

@@ -1,25 +1,15 @@
 // ReadDescriptionLines on arbitrary long-description files and offsets, checked against a
 // plain byte-by-byte reading of the same bytes.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "filebase/database.h"
+#include "tests/fuzz/scratch.h"
 
 namespace {
-
-std::string g_path;
-
-bool Setup() {
-    char dir[] = "/tmp/zv-fuzz-descriptions.XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    g_path = std::string(dir) + "/FDB1.TXT";
-    return true;
-}
 
 // The description as the host's format defines it, one byte at a time.
 std::vector<std::string> Reference(const uint8_t* data, size_t size, size_t offset) {
@@ -42,20 +32,16 @@ std::vector<std::string> Reference(const uint8_t* data, size_t size, size_t offs
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size < 2) return 0;
     // The first two bytes choose the offsets; the rest is the file.
     size_t first = data[0] | (data[1] << 8);
     data += 2;
     size -= 2;
-    std::FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f) abort();
-    if (size && std::fwrite(data, 1, size, f) != size) abort();
-    std::fclose(f);
+    std::string path = fuzzsupport::PutScratchFile("FDB1.TXT", data, size);
 
-    filebase::DescriptionFile file;
-    if (!filebase::OpenDescriptionFileAt(file, g_path)) abort();
+    // One file object for every input, as a search keeps one for an area's descriptions.
+    static filebase::DescriptionFile file;
+    if (!filebase::OpenDescriptionFileAt(file, path)) abort();
     // Several reads from one open file, as a search makes them.
     for (size_t offset : {first % (size + 2), size_t{0}, first % (size / 2 + 1), size + 5}) {
         filebase::DescriptionText text =

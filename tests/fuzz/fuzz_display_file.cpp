@@ -3,15 +3,12 @@
 // The first byte chooses the emulation, a local or a remote call, the snoop and the page
 // length; the rest is the file. A caller's line that always has a key (all 256 values in
 // turn) answers every wait. What a file may do outside its test directory, or do for
-// ever, is taken out first: no path reaches beyond the directory, no program is run, and
-// jumps only go forward, so that every run ends.
-#include <fcntl.h>
+// ever, is taken out first: no path reaches beyond its scratch directory, no program is
+// run, and jumps only go forward, so that every run ends.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -22,7 +19,9 @@
 #include "door/terminal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dosfs.h"
 #include "platform/screen.h"
+#include "tests/fuzz/scratch.h"
 #include "util/text.h"
 
 namespace {
@@ -130,22 +129,10 @@ std::string Tame(const uint8_t* data, size_t size, bool& waits) {
     return file;
 }
 
-// The file and every name it gives lie in a directory of their own, the current one
-// while an input runs; the fuzzer's own directory is given back after each.
-struct Directories {
-    std::string work;
-    int home = -1;
-};
-Directories dirs;
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/zvfuzz-display.XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    dirs.work = dir;
-    dirs.home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirs.home < 0) abort();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::KeepArtifactsHere(argc, argv);
     // A console without a terminal: nothing is drawn and no key comes from it.
     platform::console::AttachFds(-1, -1);
     comms::InstallDrivers(nullptr, &kLine);
@@ -158,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t mode = data[0];
     bool waits = false;
     std::string file = Tame(data + 1, size - 1, waits);
-    if (chdir(dirs.work.c_str()) != 0) abort();
-    FILE* f = std::fopen("F", "wb");
-    if (!f) abort();
-    if (!file.empty() && std::fwrite(file.data(), 1, file.size(), f) != file.size()) abort();
-    std::fclose(f);
+    // The file and every name it gives lie in the scratch directory, the current one
+    // while the input runs.
+    fuzzsupport::InScratch here;
+    platform::dosfs::ClearMemoryFiles();
+    fuzzsupport::PutScratchFile("F", reinterpret_cast<const uint8_t*>(file.data()), file.size());
 
     platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
     platform::screen::Init(25);
@@ -182,6 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     door::ShowDisplayFile("F", static_cast<int16_t>(mode & 7));
     door::WriteText(file);
-    if (fchdir(dirs.home) != 0) abort();
     return 0;
 }

@@ -1,8 +1,5 @@
 // DOOR.SYS of any content: read without a crash, and every field within its bounds.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "door/call.h"
@@ -10,15 +7,13 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "tests/fuzz/scratch.h"
 
 namespace {
 std::string doorSys;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/zvfuzz-doorsys.XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    doorSys = std::string(dir) + "/DOOR.SYS";
     platform::screen::Init(25);
     // A console without a terminal: a local call attaches nothing.
     platform::console::AttachFds(-1, -1);
@@ -26,11 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(doorSys.c_str(), "wb");
-    if (!f) abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
-    std::fclose(f);
-
+    doorSys = fuzzsupport::PutScratchFile("DOOR.SYS", data, size);
     platform::clock::UseTestClock({2026, 12, 12, 23, 30, 0, 0});
     door::Terminal = door::TerminalState{};
     door::ReadDropFile(doorSys, door::Call);

@@ -2,11 +2,8 @@
 // input as each of the record files read at start-up (group list, area list, limits, tag
 // list with and without the second tag file, a header file of the file database).
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "door/call.h"
@@ -17,34 +14,33 @@
 #include "host/start_options.h"
 #include "host/tag_list.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/screen.h"
+#include "tests/fuzz/scratch.h"
 #include "util/binary.h"
 
 namespace {
 
 void WriteInput(const char* name, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(name, "wb");
-    if (!f) abort();
-    if (size && std::fwrite(data, 1, size, f) != size) abort();
-    std::fclose(f);
-}
-
-bool Setup() {
-    char dir[] = "/tmp/zv-fuzz-records.XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    if (mkdir("HDR", 0777) != 0) abort();
-    platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
-    platform::screen::Init(25);
-    host::Options.HostDirectory = std::string(dir) + "/";
-    host::Options.FileBaseDirectory = std::string(dir) + "/";
-    return true;
+    fuzzsupport::PutScratchFile(name, data, size);
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::KeepArtifactsHere(argc, argv);
+    platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
+    platform::screen::Init(25);
+    // The host's files are found in the scratch directory, as the current directory and
+    // as the host's; they are read as at start-up, shared.
+    host::Options.HostDirectory = fuzzsupport::Scratch() + "/";
+    host::Options.FileBaseDirectory = fuzzsupport::Scratch() + "/";
+    platform::dosfs::SetRecordMode(platform::dosfs::RecordMode::ReadShared);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
+    fuzzsupport::InScratch here;
     util::Bytes bytes(data, data + size);
 
     host::DecodeConfigRa(bytes);
@@ -69,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.GroupNumber = static_cast<uint16_t>(size / 7);
     filebase::LoadAreaList(request);
     filebase::CheckAreaAccess(area, request.Caller);
-    unlink("FILES.RDX");
+    platform::dosfs::RemoveMemoryFile(fuzzsupport::Scratch() + "/FILES.RDX");
     filebase::LoadAreaList(request);
 
     host::HostUser.Security = static_cast<uint16_t>(size > 0 ? data[0] : 0);

@@ -1,0 +1,82 @@
+#include "tests/fuzz/scratch.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/dosfs.h"
+
+namespace fuzzsupport {
+namespace {
+
+std::vector<std::string> madeDirectories;  // below the scratch directory, made in order
+int home = -1;
+
+void RemoveScratch() {
+    platform::dosfs::ClearMemoryFiles();
+    for (auto it = madeDirectories.rbegin(); it != madeDirectories.rend(); ++it) rmdir(it->c_str());
+    rmdir(Scratch().c_str());
+}
+
+}  // namespace
+
+const std::string& Scratch() {
+    static const std::string dir = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zv-fuzz.XXXXXX";
+        if (!mkdtemp(pattern.data())) abort();
+        char real[PATH_MAX];
+        if (!realpath(pattern.c_str(), real)) abort();
+        return std::string(real);
+    }();
+    static const bool cleanup = std::atexit(RemoveScratch) == 0;
+    (void)cleanup;
+    return dir;
+}
+
+std::string PutScratchFile(const std::string& name, const uint8_t* data, size_t size) {
+    std::string host = Scratch();
+    size_t start = 0;
+    for (size_t slash; (slash = name.find('/', start)) != std::string::npos; start = slash + 1) {
+        host += "/" + name.substr(start, slash - start);
+        if (mkdir(host.c_str(), 0700) == 0) madeDirectories.push_back(host);
+    }
+    host += "/" + name.substr(start);
+    platform::dosfs::PutMemoryFile(
+        host, std::string_view(reinterpret_cast<const char*>(data), data ? size : 0));
+    return host;
+}
+
+InScratch::InScratch() {
+    if (home < 0) home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0 || chdir(Scratch().c_str()) != 0) abort();
+}
+
+InScratch::~InScratch() {
+    if (fchdir(home) != 0) abort();
+}
+
+void KeepArtifactsHere(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        std::string_view arg = (*argv)[i];
+        if (arg.starts_with("-artifact_prefix=") || arg.starts_with("-exact_artifact_path="))
+            return;
+    }
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) abort();
+    static std::string prefix = std::string("-artifact_prefix=") + cwd + "/";
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    args.push_back(prefix.data());
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+}
+
+}  // namespace fuzzsupport

@@ -1,0 +1,36 @@
+// What the fuzz targets share: a scratch directory whose files are memory files (the
+// file layer reads them without the disk), and the fuzzer's own directory kept for its
+// corpus and crash files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzzsupport {
+
+// The scratch directory (absolute, no trailing slash): made on first use, removed at the
+// end when empty.
+const std::string& Scratch();
+
+// Puts bytes into the scratch directory as a memory file (name relative to it, its
+// directories made on disk); returns the file's host path.
+std::string PutScratchFile(const std::string& name, const uint8_t* data, size_t size);
+
+// While one exists, the current directory is the scratch directory, so that the names an
+// input gives resolve there and nowhere else; the fuzzer's own current directory (where a
+// relative corpus lies) is given back afterwards.
+class InScratch {
+  public:
+    InScratch();
+    ~InScratch();
+    InScratch(const InScratch&) = delete;
+    InScratch& operator=(const InScratch&) = delete;
+};
+
+// Crash files go to the directory the fuzzer was started in, even for a crash inside an
+// InScratch: adds -artifact_prefix with that directory unless one was given. Called by
+// LLVMFuzzerInitialize with its arguments.
+void KeepArtifactsHere(int* argc, char*** argv);
+
+}  // namespace fuzzsupport
