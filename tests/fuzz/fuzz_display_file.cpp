@@ -29,9 +29,6 @@ namespace {
 constexpr uint8_t kCodeLead = 0x15;
 constexpr uint8_t kHarmlessParameterCode = 0x1F;  // compares the input text
 constexpr uint8_t kNoCode = 0x00;
-constexpr uint8_t kAvatarLead = 0x16;
-constexpr uint8_t kAvatarRepeat = 0x19;
-constexpr uint8_t kMaxRepeatCount = 3;
 
 struct FuzzLine {
     uint32_t nextKey = 0;
@@ -129,17 +126,7 @@ std::string Tame(const uint8_t* data, size_t size, bool& waits) {
         uint8_t now = static_cast<uint8_t>(code);
         if (now == 0x0C || now == 0x1E || now == 0x23) waits = true;
     }
-    // Repeat counts stay small: a repeat inside a repeat of a clear screen is millions of
-    // cells, the same few lines of code over and over, and the fuzzer would run a few
-    // inputs a second. The count follows AVATAR's ^Y char count and ^V ^Y length pattern
-    // count; a byte taken for a count by mistake does no harm.
-    for (size_t i = 0; i < file.size(); ++i) {
-        if (static_cast<uint8_t>(file[i]) != kAvatarRepeat) continue;
-        bool withPattern = i > 0 && static_cast<uint8_t>(file[i - 1]) == kAvatarLead;
-        size_t count =
-            withPattern && i + 1 < file.size() ? i + 2 + static_cast<uint8_t>(file[i + 1]) : i + 2;
-        if (count < file.size()) file[count] = static_cast<char>(file[count] & kMaxRepeatCount);
-    }
+    fuzzsupport::ShortenRepeats(file);
     return file;
 }
 

@@ -79,4 +79,17 @@ void KeepArtifactsHere(int* argc, char*** argv) {
     *argv = args.data();
 }
 
+void ShortenRepeats(std::string& text) {
+    constexpr uint8_t kAvatarLead = 0x16;
+    constexpr uint8_t kAvatarRepeat = 0x19;
+    constexpr uint8_t kMaxRepeatCount = 3;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<uint8_t>(text[i]) != kAvatarRepeat) continue;
+        bool withPattern = i > 0 && static_cast<uint8_t>(text[i - 1]) == kAvatarLead;
+        size_t count =
+            withPattern && i + 1 < text.size() ? i + 2 + static_cast<uint8_t>(text[i + 1]) : i + 2;
+        if (count < text.size()) text[count] = static_cast<char>(text[count] & kMaxRepeatCount);
+    }
+}
+
 }  // namespace fuzzsupport

@@ -1,6 +1,6 @@
 // What the fuzz targets share: a scratch directory whose files are memory files (the
-// file layer reads them without the disk), and the fuzzer's own directory kept for its
-// corpus and crash files.
+// file layer reads them without the disk), the fuzzer's own directory kept for its corpus
+// and crash files, and short repeats.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +32,11 @@ class InScratch {
 // InScratch: adds -artifact_prefix with that directory unless one was given. Called by
 // LLVMFuzzerInitialize with its arguments.
 void KeepArtifactsHere(int* argc, char*** argv);
+
+// Keeps AVATAR repeat counts in a text small (0 to 3): a repeat inside a repeat of a clear
+// screen is millions of cells, the same few lines of code over and over, and the fuzzer
+// would run a few inputs a second. The count follows ^Y char count and ^V ^Y length
+// pattern count; a byte taken for a count by mistake does no harm.
+void ShortenRepeats(std::string& text);
 
 }  // namespace fuzzsupport

@@ -1,0 +1,111 @@
+// What an AVATAR caller sees is what the sysop sees. Any text goes through the output
+// operations to an AVATAR caller with the snoop on; the bytes the caller was sent, carried
+// out by the same AVATAR interpreter on a fresh local screen (as the caller's terminal
+// would), must give the same cells, colours and cursor as the sysop's screen.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comms/port.h"
+#include "door/call.h"
+#include "door/terminal.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "tests/fuzz/scratch.h"
+
+namespace {
+
+std::string sent;
+
+bool Detect() {
+    return false;
+}
+bool InitPort(uint16_t) {
+    return true;
+}
+void OpenPort(uint16_t, uint16_t, uint8_t, char, uint8_t) {}
+void SendText(std::string_view text) {
+    sent += text;
+}
+uint8_t ReceiveChar() {
+    return 0;
+}
+bool CharWaiting() {
+    return false;
+}
+bool CarrierDetect() {
+    return true;
+}
+void PurgeInput() {}
+void HangUp() {}
+uint16_t PortNumber() {
+    return 1;
+}
+
+const comms::Driver kLine = {Detect,      InitPort,      OpenPort,   SendText, ReceiveChar,
+                             CharWaiting, CarrierDetect, PurgeInput, HangUp,   PortNumber};
+
+struct Shown {
+    std::vector<uint8_t> cells;
+    int column = 0;
+    int row = 0;
+};
+
+Shown Screen() {
+    return {platform::screen::ReadVideo(), platform::screen::CursorCol(),
+            platform::screen::CursorRow()};
+}
+
+void FreshScreen(bool localMode) {
+    platform::screen::Init(25);
+    door::Terminal = door::TerminalState{};
+    door::Terminal.emulation = door::Emulation::Avatar;
+    door::Terminal.LocalMode = localMode;
+    door::Terminal.SnoopOn = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::console::AttachFds(-1, -1);
+    comms::InstallDrivers(nullptr, &kLine);
+    comms::DetectFossil();
+    platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    fuzzsupport::ShortenRepeats(text);
+
+    // The sysop's screen of a remote call, and what went to the caller.
+    FreshScreen(false);
+    sent.clear();
+    door::WriteText(text);
+    Shown sysop = Screen();
+
+    // The caller's terminal: the same interpreter on the bytes sent.
+    std::string received = sent;
+    FreshScreen(true);
+    door::WriteText(received);
+    Shown caller = Screen();
+
+    if (sysop.cells != caller.cells || sysop.column != caller.column || sysop.row != caller.row) {
+        for (size_t i = 0; i < sysop.cells.size(); ++i)
+            if (sysop.cells[i] != caller.cells[i]) {
+                std::fprintf(stderr, "first difference at cell %zu (%s): sysop %02X, caller %02X\n",
+                             i / 2, i % 2 ? "colour" : "character", sysop.cells[i],
+                             caller.cells[i]);
+                break;
+            }
+        std::fprintf(stderr, "cursor: sysop %d,%d, caller %d,%d\n", sysop.column, sysop.row,
+                     caller.column, caller.row);
+        abort();
+    }
+    return 0;
+}
