@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::LoadTagList();
     if (host::Tags.TaggedCount != static_cast<int32_t>(host::Tags.Entries.size())) abort();
 
+    // CONFIG.RA names the file base's directory: the one of this input is in scratch.
+    host::Options.FileBaseDirectory = fuzzsupport::Scratch() + "/";
     WriteInput("HDR/FDB1.HDR", data, size);
     filebase::HeaderFile header;
     util::Bytes record;

@@ -63,19 +63,27 @@ InScratch::~InScratch() {
 }
 
 void KeepArtifactsHere(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        std::string_view arg = (*argv)[i];
-        if (arg.starts_with("-artifact_prefix=") || arg.starts_with("-exact_artifact_path="))
-            return;
-    }
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) abort();
-    static std::string prefix = std::string("-artifact_prefix=") + cwd + "/";
+    // The arguments as given, a relative artifact path made absolute, and the prefix
+    // added when none was given.
+    static std::vector<std::string> texts;
     static std::vector<char*> args;
-    args.assign(*argv, *argv + *argc);
-    args.push_back(prefix.data());
+    texts.assign(*argv, *argv + *argc);
+    bool given = false;
+    for (std::string& arg : texts) {
+        for (std::string_view flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
+            if (!arg.starts_with(flag)) continue;
+            given = true;
+            std::string value = arg.substr(flag.size());
+            if (!value.empty() && value[0] != '/') arg = std::string(flag) + cwd + "/" + value;
+        }
+    }
+    if (!given) texts.push_back(std::string("-artifact_prefix=") + cwd + "/");
+    args.clear();
+    for (std::string& text : texts) args.push_back(text.data());
     args.push_back(nullptr);
-    *argc += 1;
+    *argc = static_cast<int>(texts.size());
     *argv = args.data();
 }
 

@@ -28,8 +28,9 @@ class InScratch {
     InScratch& operator=(const InScratch&) = delete;
 };
 
-// Crash files go to the directory the fuzzer was started in, even for a crash inside an
-// InScratch: adds -artifact_prefix with that directory unless one was given. Called by
+// Crash files go where they would without the scratch directory, even for a crash inside
+// an InScratch: a relative -artifact_prefix (or -exact_artifact_path) is made absolute,
+// and without one the prefix is the directory the fuzzer was started in. Called by
 // LLVMFuzzerInitialize with its arguments.
 void KeepArtifactsHere(int* argc, char*** argv);
 
