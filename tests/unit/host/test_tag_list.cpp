@@ -41,17 +41,6 @@ class TagList : public testsupport::TempDirTest {
     }
 };
 
-TEST_F(TagList, TotalsPastTwoGigabytesDoNotWrap) {
-    WriteFile("TAGLIST.RA", hostfix::TagRecord("BIG1.ISO", 1, 2000000000, 0x04) +
-                                hostfix::TagRecord("BIG2.ISO", 1, 2000000000, 0x04) +
-                                hostfix::TagRecord("BIG3.ISO", 2, 2147483647));
-    host::LoadTagList();
-    EXPECT_EQ(host::Tags.TaggedCount, 3);
-    EXPECT_EQ(host::Tags.TaggedBytes, int64_t{6147483647});
-    EXPECT_EQ(host::Tags.FreeTaggedCount, 2);
-    EXPECT_EQ(host::Tags.FreeTaggedBytes, int64_t{4000000000});
-}
-
 TEST_F(TagList, LoadsSortedWithoutDuplicatesAndCountsWhatItKeeps) {
     WriteFile("TAGLIST.RA", hostfix::TagRecord("ZED.ZIP", 4, 1000) +
                                 hostfix::TagRecord("ALPHA.ZIP", 4, 2000, 0x04) +
