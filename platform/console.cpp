@@ -117,30 +117,17 @@ bool NamesUtf8(std::string_view charset) {
     return plain == "UTF8";
 }
 
-// A plain stand-in of one column for a glyph that the console's set lacks, so that the
-// screen's columns stay where they are: lines and corners of boxes, blocks, arrows.
+// A plain stand-in of one column for a glyph of code page 437 that the console's set
+// lacks, so that the screen's columns stay where they are: lines and corners of boxes,
+// blocks, arrows.
 char PlainSubstitute(char32_t code) {
     switch (code) {
         case U'─':
-        case U'━':
-        case U'┄':
-        case U'┅':
-        case U'┈':
-        case U'┉':
-        case U'╌':
-        case U'╍':
         case U'▬':
             return '-';
         case U'═':
             return '=';
         case U'│':
-        case U'┃':
-        case U'┆':
-        case U'┇':
-        case U'┊':
-        case U'┋':
-        case U'╎':
-        case U'╏':
         case U'║':
         case U'↕':
         case U'↨':
