@@ -61,11 +61,11 @@ std::string FormatNumber(double value, int16_t decimals) {
     if (digits > 0) {
         if (text.size() <= static_cast<size_t>(digits))
             text.insert(0, digits + 1 - text.size(), '0');
-        text.insert(text.size() - digits, ".");
+        text.insert(text.end() - digits, '.');
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();
     }
-    if (value < 0 && text != "0") text.insert(0, "-");
+    if (value < 0 && text != "0") text.insert(text.begin(), '-');
     return Cut(text);
 }
 
