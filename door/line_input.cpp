@@ -80,7 +80,7 @@ const KeyForm* Match(const std::string& seq) {
 // Writes the text from the cursor to its end; masked text as dots, by the repeat code.
 void RedrawTail(const Editor& e, bool withFill) {
     std::string tail = e.text.substr(e.cursor - 1);
-    std::string shown = e.masked ? "\x19." + Chr(tail.size()) : tail;
+    std::string shown = e.masked ? std::string("\x19.") + Chr(tail.size()) : tail;
     if (withFill) shown += kFill;
     WriteText(shown);
 }
@@ -144,7 +144,7 @@ void Backspace(Editor& e) {
 void ClearLine(Editor& e) {
     if (e.text.empty()) return;
     MoveLeft(e.cursor - 1);
-    WriteText("\x19" + std::string(1, kFill) + Chr(e.text.size()));
+    WriteText(std::string{'\x19', kFill} + Chr(e.text.size()));
     MoveLeft(e.text.size());
     e.text.clear();
     e.cursor = 1;

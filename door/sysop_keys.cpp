@@ -98,9 +98,9 @@ std::string KeyName(uint8_t scan) {
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         if (platform::keyboard::AltLetterScan(letter) == scan) return std::string("Alt-") + letter;
     if (scan >= platform::keyboard::kF1 && scan < platform::keyboard::kF1 + 10)
-        return "F" + std::to_string(scan - platform::keyboard::kF1 + 1);
+        return std::string("F") + std::to_string(scan - platform::keyboard::kF1 + 1);
     if (scan >= platform::keyboard::kAltF1 && scan < platform::keyboard::kAltF1 + 10)
-        return "Alt-F" + std::to_string(scan - platform::keyboard::kAltF1 + 1);
+        return std::string("Alt-F") + std::to_string(scan - platform::keyboard::kAltF1 + 1);
     return {};
 }
 

@@ -46,7 +46,7 @@ bool FillWindow(DescriptionFile& file, int64_t offset) {
 }
 
 void EndLine(std::vector<std::string>& lines, std::string& line) {
-    if (util::IsBlank(line)) line = " ";
+    if (util::IsBlank(line)) line.assign(1, ' ');
     lines.push_back(std::move(line));
     line = std::string();
     line.reserve(80);

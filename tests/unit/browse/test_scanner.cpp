@@ -113,7 +113,8 @@ TEST_F(Scanner, EntriesAndDescriptionsLiveInTheArena) {
 
 TEST_F(Scanner, NewFlagFromEitherDateAgainstTheLastCall) {
     std::vector<FileSpec> files(4);
-    for (size_t i = 0; i < files.size(); ++i) files[i].name = "F" + std::to_string(i) + ".ZIP";
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i].name = std::string("F") + std::to_string(i) + ".ZIP";
     files[0].fileDate = browse::PackDosDateTime(2026, 12, 4, 23, 59, 58);
     files[1].fileDate = browse::PackDosDateTime(2026, 12, 5, 0, 0, 0);
     files[2].fileDate = browse::PackDosDateTime(2026, 11, 1, 0, 0, 0);
@@ -173,7 +174,8 @@ TEST_F(Scanner, NewFilesFromTheCutOffOn) {
     SearchKind('N');
     browse::Search.NewFilesDate = browse::PackDosDateTime(2026, 12, 2, 0, 0, 0);
     std::vector<FileSpec> files(4);
-    for (size_t i = 0; i < files.size(); ++i) files[i].name = "F" + std::to_string(i) + ".ZIP";
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i].name = std::string("F") + std::to_string(i) + ".ZIP";
     files[0].fileDate = browse::PackDosDateTime(2026, 12, 1, 23, 0, 0);
     files[1].fileDate = browse::PackDosDateTime(2026, 12, 2, 0, 0, 0);
     files[2].fileDate = browse::PackDosDateTime(2026, 11, 2, 0, 0, 0);

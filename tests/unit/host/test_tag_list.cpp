@@ -161,7 +161,7 @@ TEST_F(TagList, OrderIsAreaThenNameBytes) {
 
 TEST_F(TagList, IsTaggedFindsAnyEntryOfAHundredAndOnlyInItsArea) {
     for (int i = 0; i < 100; ++i)
-        host::InsertTag(host::MakeTaggedFile("F" + std::to_string(i) + ".ZIP", "", 0,
+        host::InsertTag(host::MakeTaggedFile(std::string("F") + std::to_string(i) + ".ZIP", "", 0,
                                              static_cast<uint16_t>(i % 7), 0, i, 0, 0, false));
     for (int i = 0; i < 100; ++i) {
         size_t at = 999;

@@ -204,9 +204,14 @@ TEST(Telnet, AnswersToAClientThatNeverReadsAreBounded) {
 }
 
 TEST(Telnet, LongSubnegotiationsNeverBecomeKeys) {
-    Bytes input = {IAC, SB, NAWS};
-    input.insert(input.end(), 100000, 'a');
-    input.insert(input.end(), {IAC, SE, 'b'});
+    // IAC SB NAWS, 100000 bytes, IAC SE, and a key.
+    Bytes input(3 + 100000 + 3, 'a');
+    input[0] = IAC;
+    input[1] = SB;
+    input[2] = NAWS;
+    input[input.size() - 3] = IAC;
+    input[input.size() - 2] = SE;
+    input[input.size() - 1] = 'b';
     EXPECT_EQ(Feed(Opened(), input, {}).keys, Text("b"));
 }
 
