@@ -16,7 +16,8 @@ namespace {
 // Returns the first character of a key and keeps the rest for the next calls.
 uint8_t Begin(KeySource source, const std::string& key) {
     Keys.lastSource = source;
-    Keys.StuffedKeys.insert(0, key, 1);
+    // Iterators, not insert(0, key, 1): GCC 12's -O3 takes that for an overlapping copy.
+    Keys.StuffedKeys.insert(Keys.StuffedKeys.begin(), key.begin() + 1, key.end());
     Keys.restLength = key.size() - 1;
     return static_cast<uint8_t>(key[0]);
 }

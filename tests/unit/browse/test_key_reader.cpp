@@ -143,8 +143,15 @@ TEST_F(KeyReader, KeysBySourceAndBytes) {
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (char b : c.bytes)
-            shown += b >= 0x20 && b < 0x7F ? std::string(1, b) : "<" + std::to_string(int(b)) + ">";
+        for (char b : c.bytes) {
+            if (b >= 0x20 && b < 0x7F) {
+                shown += b;
+            } else {
+                shown += '<';
+                shown += std::to_string(int(b));
+                shown += '>';
+            }
+        }
         for (uint32_t gap : {0u, 10u}) {
             TypeSpread(c.bytes, gap);
             if (c.fromLine == kNone) TypeSpread("z", 0);
