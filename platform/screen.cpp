@@ -41,12 +41,14 @@ Cell& At(int col, int row) {
 }
 
 void FillRow(int row, int from, int to, uint8_t attr) {
-    for (int c = from; c <= to; ++c) At(c, row) = Cell{' ', attr};
+    if (from > to) return;
+    std::fill_n(&At(from, row), to - from + 1, Cell{' ', attr});
 }
 
 void ScrollWindowUp() {
+    // Row by row: the window may be narrower than the screen.
     for (int r = state.top; r < state.bottom; ++r)
-        for (int c = state.left; c <= state.right; ++c) At(c, r) = At(c, r + 1);
+        std::copy_n(&At(state.left, r + 1), state.right - state.left + 1, &At(state.left, r));
     FillRow(state.bottom, state.left, state.right, state.attr);
 }
 
