@@ -38,6 +38,10 @@ class Console(unittest.TestCase):
         self.assertIn("+====", term.text())
         self.assertEqual([b for b in term.raw if b >= 0x80], [])
         term.send(" ")
+        # The list throws away keys typed before it waits again: q once it is back.
+        self.assertTrue(wait_screen(term, lambda t: "Keys of the file list" not in t.text()))
+        self.assertTrue(wait_screen(term, lambda t: KEY_BAR in row(t, 24)), term.text())
+        term.pump(0.2)
         term.send("q")
         self.assertEqual(term.wait_exit(), 0)
 
