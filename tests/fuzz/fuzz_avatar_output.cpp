@@ -22,36 +22,6 @@
 
 namespace {
 
-std::string sent;
-
-bool Detect() {
-    return false;
-}
-bool InitPort(uint16_t) {
-    return true;
-}
-void OpenPort(uint16_t, uint16_t, uint8_t, char, uint8_t) {}
-void SendText(std::string_view text) {
-    sent += text;
-}
-uint8_t ReceiveChar() {
-    return 0;
-}
-bool CharWaiting() {
-    return false;
-}
-bool CarrierDetect() {
-    return true;
-}
-void PurgeInput() {}
-void HangUp() {}
-uint16_t PortNumber() {
-    return 1;
-}
-
-const comms::Driver kLine = {Detect,      InitPort,      OpenPort,   SendText, ReceiveChar,
-                             CharWaiting, CarrierDetect, PurgeInput, HangUp,   PortNumber};
-
 struct Shown {
     std::vector<uint8_t> cells;
     int column = 0;
@@ -75,7 +45,7 @@ void FreshScreen(bool localMode) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::console::AttachFds(-1, -1);
-    comms::InstallDrivers(nullptr, &kLine);
+    comms::InstallDrivers(nullptr, &fuzzsupport::kFakeLineDriver);
     comms::DetectFossil();
     platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
     return 0;
@@ -87,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The sysop's screen of a remote call, and what went to the caller.
     FreshScreen(false);
-    sent.clear();
+    fuzzsupport::Line = fuzzsupport::FakeLine{};
     door::WriteText(text);
     Shown sysop = Screen();
 
     // The caller's terminal: the same interpreter on the bytes sent.
-    std::string received = sent;
+    std::string received = fuzzsupport::Line.sent;
     FreshScreen(true);
     door::WriteText(received);
     Shown caller = Screen();

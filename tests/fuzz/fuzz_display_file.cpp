@@ -30,40 +30,6 @@ constexpr uint8_t kCodeLead = 0x15;
 constexpr uint8_t kHarmlessParameterCode = 0x1F;  // compares the input text
 constexpr uint8_t kNoCode = 0x00;
 
-struct FuzzLine {
-    uint32_t nextKey = 0;
-    size_t received = 0;
-};
-FuzzLine line;
-
-bool Detect() {
-    return false;
-}
-bool InitPort(uint16_t) {
-    return true;
-}
-void OpenPort(uint16_t, uint16_t, uint8_t, char, uint8_t) {}
-void SendText(std::string_view text) {
-    line.received += text.size();
-}
-uint8_t ReceiveChar() {
-    return static_cast<uint8_t>(line.nextKey++);
-}
-bool CharWaiting() {
-    return true;
-}
-bool CarrierDetect() {
-    return true;
-}
-void PurgeInput() {}
-void HangUp() {}
-uint16_t PortNumber() {
-    return 1;
-}
-
-const comms::Driver kLine = {Detect,      InitPort,      OpenPort,   SendText, ReceiveChar,
-                             CharWaiting, CarrierDetect, PurgeInput, HangUp,   PortNumber};
-
 // The parameter that starts at `at`, as the interpreter collects it; nothing when the
 // file ends first.
 bool ParameterAt(const std::string& file, size_t at, std::string& parameter) {
@@ -136,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzsupport::KeepArtifactsHere(argc, argv);
     // A console without a terminal: nothing is drawn and no key comes from it.
     platform::console::AttachFds(-1, -1);
-    comms::InstallDrivers(nullptr, &kLine);
+    comms::InstallDrivers(nullptr, &fuzzsupport::kFakeLineDriver);
     comms::DetectFossil();
     return 0;
 }
@@ -154,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     platform::clock::UseTestClock({2026, 12, 12, 10, 0, 0, 0});
     platform::screen::Init(25);
-    line = FuzzLine{};
+    fuzzsupport::Line = fuzzsupport::FakeLine{};
+    fuzzsupport::Line.keysWaiting = true;
     door::Terminal = door::TerminalState{};
     door::Keys = door::KeyState{};
     door::Display = door::DisplayState{};

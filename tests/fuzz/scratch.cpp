@@ -100,4 +100,39 @@ void ShortenRepeats(std::string& text) {
     }
 }
 
+FakeLine Line;
+
+namespace {
+
+bool Detect() {
+    return false;
+}
+bool InitPort(uint16_t) {
+    return true;
+}
+void OpenPort(uint16_t, uint16_t, uint8_t, char, uint8_t) {}
+void SendText(std::string_view text) {
+    Line.sent += text;
+}
+uint8_t ReceiveChar() {
+    return Line.keysWaiting ? Line.nextKey++ : 0;
+}
+bool CharWaiting() {
+    return Line.keysWaiting;
+}
+bool CarrierDetect() {
+    return true;
+}
+void PurgeInput() {}
+void HangUp() {}
+uint16_t PortNumber() {
+    return 1;
+}
+
+}  // namespace
+
+const comms::Driver kFakeLineDriver = {Detect,      InitPort,    OpenPort,      SendText,
+                                       ReceiveChar, CharWaiting, CarrierDetect, PurgeInput,
+                                       HangUp,      PortNumber};
+
 }  // namespace fuzzsupport

@@ -1,11 +1,13 @@
 // What the fuzz targets share: a scratch directory whose files are memory files (the
 // file layer reads them without the disk), the fuzzer's own directory kept for its corpus
-// and crash files, and short repeats.
+// and crash files, short repeats, and a caller's line in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "comms/port.h"
 
 namespace fuzzsupport {
 
@@ -39,5 +41,17 @@ void KeepArtifactsHere(int* argc, char*** argv);
 // would run a few inputs a second. The count follows ^Y char count and ^V ^Y length
 // pattern count; a byte taken for a count by mistake does no harm.
 void ShortenRepeats(std::string& text);
+
+// A caller's line in memory that never loses its carrier: what is sent is kept in `sent`;
+// with `keysWaiting` a key is always waiting, each the byte after the one before.
+struct FakeLine {
+    std::string sent;
+    bool keysWaiting = false;
+    uint8_t nextKey = 0;
+};
+extern FakeLine Line;
+
+// The driver that serves Line, for comms::InstallDrivers.
+extern const comms::Driver kFakeLineDriver;
 
 }  // namespace fuzzsupport
