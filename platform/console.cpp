@@ -604,10 +604,11 @@ void WriteAll(const std::string& bytes) {
 
 // ---------------------------------------------------------------- messages
 
-// A console is attached (one given without a terminal, as tests and fuzzing attach it,
-// counts: it was chosen to show nothing).
+// The console shows the sysop's messages: it has a screen, or it was attached with
+// neither side on purpose (tests and fuzzing), to show nothing. A keyboard without a
+// screen (a local call whose output is not a terminal) shows nothing: standard error does.
 bool ScreenShown() {
-    return state.mode == Mode::Attached;
+    return state.mode == Mode::Attached && (state.outFd >= 0 || state.inFd < 0);
 }
 
 bool StandardErrorIsCallersLine() {
