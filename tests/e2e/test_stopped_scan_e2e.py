@@ -55,68 +55,66 @@ class StoppedScan(unittest.TestCase):
         finally:
             os.close(fd)
 
-    def start_search(self, bbs, pattern):
+    def start_search(self, files, piped, pattern):
+        """A BBS with one area for each list of files, the area numbered `piped` made a
+        pipe, and a file name search for `pattern` started on it. Returns the caller's
+        terminal and what the pipe is to be fed."""
+        bbs = Bbs(areas=len(files))
+        self.addCleanup(bbs.cleanup)
+        for number, entries in enumerate(files, 1):
+            if number == piped:
+                pipe, header = self.piped_area(bbs, number, entries)
+            else:
+                bbs.set_area_files(number, entries)
         term = bbs.start(["-S", "-FIA"])
         self.addCleanup(term.close)
         self.wait(term, lambda t: "Search for file name (Wild cards allowed):" in t.text(),
                   "no question")
         term.send(pattern + "\r")
-        return term
+        return term, pipe, header
 
-    def test_a_stop_before_anything_was_found_loses_no_entry(self):
-        bbs = Bbs(areas=4)
-        self.addCleanup(bbs.cleanup)
-        pipe, header = self.piped_area(bbs, 1, numbered("A", 2))
-        bbs.set_area_files(2, numbered("B", 2))
-        bbs.set_area_files(3, numbered("X", 2))
-        bbs.set_area_files(4, numbered("D", 1))
-        term = self.start_search(bbs, "x*")
-        # S while the first area is read: the search stops after it, with nothing found.
+    def stop_with_nothing_found(self, term, pipe, header):
+        """S lands in the piped area while nothing has matched yet: the search stops after
+        that area on an empty page, and Enter goes on to the third area's heading."""
         self.stop_in_piped_area(term, pipe, header)
         self.wait_row(term, 24, KEY_BAR)
         self.assertEqual([row(term, r) for r in range(2, 24)], [""] * 22)
-        # The search goes on from the second area: the third one's heading and both files.
         term.send("\r")
         self.wait_row(term, 24, "End of list")
         self.assertTrue(row(term, 3).startswith("3 - "), term.text())
+
+    def leave(self, term):
+        term.send("x")
+        self.wait_row(term, 24, KEY_BAR)
+        term.send("q")
+        self.assertEqual(term.wait_exit(), 0)
+
+    def test_a_stop_before_anything_was_found_loses_no_entry(self):
+        term, pipe, header = self.start_search(
+            [numbered("A", 2), numbered("B", 2), numbered("X", 2), numbered("D", 1)],
+            piped=1, pattern="x*")
+        # S while the first area is read: the search stops after it, with nothing found.
+        # It goes on from the second area: the third one's heading and both files.
+        self.stop_with_nothing_found(term, pipe, header)
         self.assertTrue(row(term, 4).startswith(HORIZONTAL * 5))
         self.assertTrue(row(term, 5).startswith("X01.ZIP"), term.text())
         self.assertTrue(row(term, 7).startswith("X02.ZIP"), term.text())
-        term.send("x")
-        self.wait_row(term, 24, KEY_BAR)
-        term.send("q")
-        self.assertEqual(term.wait_exit(), 0)
+        self.leave(term)
 
     def test_a_stop_in_a_later_area_of_the_same_read_stops_after_that_area(self):
-        bbs = Bbs(areas=4)
-        self.addCleanup(bbs.cleanup)
-        bbs.set_area_files(1, numbered("A", 2))
-        pipe, header = self.piped_area(bbs, 2, numbered("B", 2))
-        bbs.set_area_files(3, numbered("X", 2))
-        bbs.set_area_files(4, numbered("D", 1))
-        term = self.start_search(bbs, "x*")
+        term, pipe, header = self.start_search(
+            [numbered("A", 2), numbered("B", 2), numbered("X", 2), numbered("D", 1)],
+            piped=2, pattern="x*")
         # The first area has nothing: the same read goes on into the second, where S
         # lands; the search stops after it, with nothing found.
-        self.stop_in_piped_area(term, pipe, header)
-        self.wait_row(term, 24, KEY_BAR)
-        self.assertEqual([row(term, r) for r in range(2, 24)], [""] * 22)
-        term.send("\r")
-        self.wait_row(term, 24, "End of list")
-        self.assertTrue(row(term, 3).startswith("3 - "), term.text())
+        self.stop_with_nothing_found(term, pipe, header)
         self.assertTrue(row(term, 5).startswith("X01.ZIP"), term.text())
-        term.send("x")
-        self.wait_row(term, 24, KEY_BAR)
-        term.send("q")
-        self.assertEqual(term.wait_exit(), 0)
+        self.leave(term)
 
     def test_end_stopped_half_way_shows_a_whole_last_page(self):
-        bbs = Bbs(areas=4)
-        self.addCleanup(bbs.cleanup)
-        bbs.set_area_files(1, numbered("A", 15))
-        pipe, header = self.piped_area(bbs, 2, numbered("Y", 20))
-        bbs.set_area_files(3, numbered("Z", 2))
-        bbs.set_area_files(4, numbered("D", 1))
-        term = self.start_search(bbs, "*")
+        term, pipe, header = self.start_search(
+            [numbered("A", 15), numbered("Y", 20), numbered("Z", 2), numbered("D", 1)],
+            piped=2, pattern="*")
         self.wait_row(term, 24, KEY_BAR)
         self.assertTrue(row(term, 5).startswith("A01.ZIP"), term.text())
         # End reads on; S while the second area is read stops it there.
@@ -134,10 +132,7 @@ class StoppedScan(unittest.TestCase):
         self.assertTrue(row(term, 3).startswith("3 - "), term.text())
         self.assertTrue(row(term, 5).startswith("Z01.ZIP"), term.text())
         self.assertTrue(row(term, 7).startswith("Z02.ZIP"), term.text())
-        term.send("x")
-        self.wait_row(term, 24, KEY_BAR)
-        term.send("q")
-        self.assertEqual(term.wait_exit(), 0)
+        self.leave(term)
 
 
 if __name__ == "__main__":
