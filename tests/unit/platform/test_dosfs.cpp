@@ -36,6 +36,17 @@ class DosFsTest : public testsupport::TempDirTest {
     bool SetDosAttrib(const std::string& rel, const std::string& value) {
         return setxattr(Host(rel).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) == 0;
     }
+
+    // A DOS path and the host file it is to lead to, relative to Root(); none where it
+    // leads nowhere.
+    struct PathCase {
+        const char* path;
+        std::optional<std::string> host;
+    };
+    std::optional<std::string> HostOf(const PathCase& c) const {
+        if (!c.host) return std::nullopt;
+        return Host(*c.host);
+    }
 };
 
 TEST_F(DosFsTest, EnvGetAndIsSet) {
@@ -55,11 +66,7 @@ TEST_F(DosFsTest, DrivePathsMapToTheDriveDirectory) {
     SetEnv("ZOVUVARA_DRIVE_C", Host("c").c_str());
     SetEnv("ZOVUVARA_DRIVE_D", nullptr);
 
-    struct Case {
-        const char* path;
-        std::optional<std::string> expected;  // relative to Root()
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PathCase> cases = {
         {"C:\\BBS\\FILES\\AREA1.TXT", "c/BBS/FILES/AREA1.TXT"},
         {"c:\\bbs\\files\\area1.txt", "c/BBS/FILES/AREA1.TXT"},
         {"C:/BBS/FILES/AREA1.TXT", "c/BBS/FILES/AREA1.TXT"},
@@ -75,13 +82,7 @@ TEST_F(DosFsTest, DrivePathsMapToTheDriveDirectory) {
         {"D:\\BBS\\FILES\\AREA1.TXT", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) {
-        auto mapped = dosfs::MapExisting(c.path);
-        if (c.expected)
-            EXPECT_EQ(mapped, Host(*c.expected)) << c.path;
-        else
-            EXPECT_EQ(mapped, std::nullopt) << c.path;
-    }
+    for (const auto& c : cases) EXPECT_EQ(dosfs::MapExisting(c.path), HostOf(c)) << c.path;
 }
 
 TEST_F(DosFsTest, DriveVariableTakesUpperCaseLetterOnly) {
@@ -200,11 +201,7 @@ TEST_F(DosFsTest, HostPathOfPresentAndMissingFiles) {
     WriteFile("c/Files/Uploads/new.zip", "PK");
     SetEnv("ZOVUVARA_DRIVE_C", Host("c").c_str());
     SetEnv("ZOVUVARA_DRIVE_D", nullptr);
-    struct Case {
-        const char* path;
-        std::optional<std::string> expected;  // relative to Root()
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PathCase> cases = {
         {"C:\\FILES\\UPLOADS\\NEW.ZIP", "c/Files/Uploads/new.zip"},
         {"C:\\FILES\\UPLOADS\\B.ZIP", "c/Files/Uploads/B.ZIP"},
         {"C:\\FILES\\GONE\\SUB\\B.ZIP", "c/Files/GONE/SUB/B.ZIP"},
@@ -213,11 +210,7 @@ TEST_F(DosFsTest, HostPathOfPresentAndMissingFiles) {
         {"c/files/uploads/new.zip/x", "c/Files/Uploads/new.zip/x"},
         {"D:\\FILES\\B.ZIP", std::nullopt},
     };
-    for (const Case& c : cases) {
-        std::optional<std::string> expected;
-        if (c.expected) expected = Host(*c.expected);
-        EXPECT_EQ(dosfs::HostPath(c.path), expected) << c.path;
-    }
+    for (const auto& c : cases) EXPECT_EQ(dosfs::HostPath(c.path), HostOf(c)) << c.path;
     EXPECT_EQ(dosfs::HostPath(Host("c") + "/files/uploads/"), Host("c/Files/Uploads/"));
 }
 
@@ -315,11 +308,8 @@ TEST_F(DosFsTest, OpenReadInFindsWhatOpenReadFinds) {
     ASSERT_EQ(std::remove(Host("c/FDB/HDR/GONE.HDR").c_str()), 0);
     ASSERT_EQ(std::rename(Host("c/FDB/HDR/OLD.HDR").c_str(), Host("c/FDB/HDR/old.hdr").c_str()), 0);
 
-    struct Case {
-        const char* name;
-        std::optional<std::string> found;  // relative to Root()
-    };
-    const std::vector<Case> cases = {
+    // Names in the directory and the files they find.
+    const std::vector<PathCase> cases = {
         {"FDB1.HDR", "c/FDB/HDR/FDB1.HDR"},
         {"FDB2.HDR", "c/FDB/HDR/fdb2.hdr"},
         {"fdb3.HDR", "c/FDB/HDR/FDB3.HDR"},
@@ -337,18 +327,18 @@ TEST_F(DosFsTest, OpenReadInFindsWhatOpenReadFinds) {
     };
     for (const auto& c : cases) {
         dosfs::File viaDir, viaPath;
-        bool opened = dosfs::OpenReadIn(viaDir, dir, c.name);
-        EXPECT_EQ(opened, dosfs::OpenRead(viaPath, std::string("C:\\fdb\\hdr\\") + c.name))
-            << c.name;
-        EXPECT_EQ(opened, c.found.has_value()) << c.name;
-        if (!c.found || !opened) continue;
-        EXPECT_EQ(viaDir.hostPath, Host(*c.found)) << c.name;
-        EXPECT_EQ(viaPath.hostPath, Host(*c.found)) << c.name;
+        bool opened = dosfs::OpenReadIn(viaDir, dir, c.path);
+        EXPECT_EQ(opened, dosfs::OpenRead(viaPath, std::string("C:\\fdb\\hdr\\") + c.path))
+            << c.path;
+        EXPECT_EQ(opened, c.host.has_value()) << c.path;
+        if (!c.host || !opened) continue;
+        EXPECT_EQ(viaDir.hostPath, Host(*c.host)) << c.path;
+        EXPECT_EQ(viaPath.hostPath, Host(*c.host)) << c.path;
         EXPECT_NE(fcntl(viaDir.fd, F_GETFD) & FD_CLOEXEC, 0);
         char buf[64];
         int64_t n = dosfs::Read(viaDir, buf, sizeof buf);
         EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<int64_t>(n, 0))),
-                  ReadFile(*c.found));
+                  ReadFile(*c.host));
     }
     // The held descriptor goes with the directory.
     int fd = dir.fd;
