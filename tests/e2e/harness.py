@@ -15,6 +15,26 @@ import pyte
 BINARY = os.environ.get("ZOVUVARA_BINARY", "")
 
 
+def read_within(seconds, source, read, take):
+    """Hands `take` every chunk that `read` gets from `source` within the time given; stops
+    early once nothing comes, or the other end has closed."""
+    end = time.monotonic() + seconds
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            return
+        ready, _, _ = select.select([source], [], [], left)
+        if not ready:
+            return
+        try:
+            chunk = read()
+        except OSError:
+            return
+        if not chunk:
+            return
+        take(chunk)
+
+
 class Terminal:
     """One run of the program on a pseudo-terminal of the given size."""
 
@@ -44,22 +64,11 @@ class Terminal:
 
     def pump(self, seconds=0.05):
         """Reads what the program wrote within the time given."""
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if not ready:
-                return
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.raw += data
-            self.stream.feed(data)
+        read_within(seconds, self.fd, lambda: os.read(self.fd, 65536), self._take)
+
+    def _take(self, data):
+        self.raw += data
+        self.stream.feed(data)
 
     def text(self):
         return "\n".join(line.rstrip() for line in self.screen.display)

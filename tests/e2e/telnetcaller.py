@@ -4,7 +4,6 @@ does, or as its standard input and output, as inetd or socat start a program. Th
 shows the rest (code page 437) on a terminal emulator."""
 
 import os
-import select
 import socket
 import subprocess
 import tempfile
@@ -12,7 +11,7 @@ import time
 
 import pyte
 
-from harness import BINARY
+from harness import BINARY, read_within
 
 IAC, DONT, DO, WONT, WILL, SB, SE, NOP = 255, 254, 253, 252, 251, 250, 240, 241
 BINARY_OPTION, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
@@ -92,21 +91,7 @@ class TelnetCaller:
 
     def pump(self, seconds=0.05):
         """Reads what the program sent within the time given."""
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return
-            ready, _, _ = select.select([self.sock], [], [], left)
-            if not ready:
-                return
-            try:
-                chunk = self.sock.recv(65536)
-            except OSError:
-                return
-            if not chunk:
-                return
-            self._take(chunk)
+        read_within(seconds, self.sock, lambda: self.sock.recv(65536), self._take)
 
     def text(self):
         return "\n".join(line.rstrip() for line in self.screen.display)
