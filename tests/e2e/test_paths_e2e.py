@@ -162,21 +162,30 @@ class CallersTerminal(unittest.TestCase):
     def start_call(self, fossil):
         return remote.RemoteCall.start_call(self, fossil)
 
-    def view_on_cooked_terminal(self, fossil):
-        bbs, console = self.start_call(fossil)
-        # An ordinary program: lines end in LF alone, and it reads a line.
-        viewer(bbs, "#!/bin/sh\nprintf 'first line\\nsecond line\\n'\nread answer\n"
-                    "echo \"$answer\" > \"$(dirname \"$0\")/answer.txt\"\n")
-        caller = bbs.start([])
-        self.addCleanup(caller.kill)
+    def back_to_list(self, caller):
+        """Waits for the file list; an End of list prompt is left with x."""
         self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)
                                     or "End of list" in row(t, 24)), caller.text())
         if "End of list" in row(caller, 24):
             caller.send("x")
         self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
+
+    def view_first_file(self, bbs, args):
+        """Starts the caller's side and has the archive viewer run on the first file."""
+        caller = bbs.start(args)
+        self.addCleanup(caller.kill)
+        self.back_to_list(caller)
         caller.send("V")
         self.assertTrue(wait_screen(caller, lambda t: BAR_KEYS in row(t, 24)), caller.text())
         caller.send("\r")
+        return caller
+
+    def view_on_cooked_terminal(self, fossil):
+        bbs, console = self.start_call(fossil)
+        # An ordinary program: lines end in LF alone, and it reads a line.
+        viewer(bbs, "#!/bin/sh\nprintf 'first line\\nsecond line\\n'\nread answer\n"
+                    "echo \"$answer\" > \"$(dirname \"$0\")/answer.txt\"\n")
+        caller = self.view_first_file(bbs, [])
         self.assertTrue(wait_screen(caller, lambda t: "second line" in t.text()), caller.text())
         lines = caller.text().splitlines()
         # Each line at the left edge: no staircase.
@@ -191,9 +200,7 @@ class CallersTerminal(unittest.TestCase):
         with open(answer) as f:
             self.assertEqual(f.read(), "ok\n")
         # The lister has its own modes again: a key acts at once, without an Enter.
-        if "End of list" in row(caller, 24):
-            caller.send("x")
-        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
+        self.back_to_list(caller)
         caller.send("q")
         self.assertEqual(caller.wait_exit(), 0)
 
@@ -206,16 +213,7 @@ class CallersTerminal(unittest.TestCase):
     def test_caller_gone_while_the_viewer_runs(self):
         bbs, console = self.start_call(fossil=False)
         viewer(bbs, "#!/bin/sh\nprintf 'waiting\\n'\nread answer\n")
-        caller = bbs.start(["-T"])
-        self.addCleanup(caller.kill)
-        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)
-                                    or "End of list" in row(t, 24)), caller.text())
-        if "End of list" in row(caller, 24):
-            caller.send("x")
-        self.assertTrue(wait_screen(caller, lambda t: KEY_BAR in row(t, 24)), caller.text())
-        caller.send("V")
-        self.assertTrue(wait_screen(caller, lambda t: BAR_KEYS in row(t, 24)), caller.text())
-        caller.send("\r")
+        caller = self.view_first_file(bbs, ["-T"])
         self.assertTrue(wait_screen(caller, lambda t: "waiting" in t.text()), caller.text())
         os.close(caller.fd)
         caller.fd = os.open("/dev/null", os.O_RDONLY)
