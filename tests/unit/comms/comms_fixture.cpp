@@ -185,6 +185,26 @@ int CommsTest::MessageLine(int port) {
     return sv[1];
 }
 
+std::string ReadLine(int port, size_t size) {
+    std::string data;
+    WaitFor([&] {
+        uint8_t buffer[256];
+        size_t n = platform::line::Read(port, buffer, sizeof buffer);
+        data.append(reinterpret_cast<char*>(buffer), n);
+        return data.size() >= size || platform::line::Ended(port);
+    });
+    return data;
+}
+
+void WriteLine(int port, const std::string& text) {
+    size_t done = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        done += platform::line::Write(port, reinterpret_cast<const uint8_t*>(text.data()) + done,
+                                      text.size() - done);
+        return done == text.size();
+    }));
+}
+
 std::vector<std::string> ReadMessages(int peer) {
     std::vector<std::string> messages;
     for (;;) {

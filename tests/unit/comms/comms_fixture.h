@@ -58,6 +58,12 @@ std::string ReadAvailable(int fd);
 std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
                                 const std::function<void(const std::string&)>& send, bool* stalled,
                                 int pauseMs = 0);
+// Everything COM<port> has within the bound, as the program reads it: until `size` bytes
+// came or the line ended.
+std::string ReadLine(int port, size_t size);
+// Writes all of `text` to COM<port> as the program does, waiting for room when there is
+// none; fails the test when the line stays full past the bound.
+void WriteLine(int port, const std::string& text);
 // The messages of a MessageLine's peer that come within a short moment.
 std::vector<std::string> ReadMessages(int peer);
 

@@ -23,31 +23,12 @@ namespace {
 
 using commstest::ReadAvailable;
 using commstest::ReadBytes;
+using commstest::ReadLine;
 using commstest::WaitFor;
 using commstest::WriteAll;
+using commstest::WriteLine;
 
 class LineTest : public commstest::CommsTest {};
-
-// Everything the line has within the bound, as its reader sees it.
-std::string ReadLine(int port, size_t size) {
-    std::string data;
-    WaitFor([&] {
-        uint8_t buffer[256];
-        size_t n = line::Read(port, buffer, sizeof buffer);
-        data.append(reinterpret_cast<char*>(buffer), n);
-        return data.size() >= size || line::Ended(port);
-    });
-    return data;
-}
-
-void WriteLine(int port, const std::string& text) {
-    size_t done = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        done += line::Write(port, reinterpret_cast<const uint8_t*>(text.data()) + done,
-                            text.size() - done);
-        return done == text.size();
-    }));
-}
 
 TEST_F(LineTest, DataGoesBothWaysOnPipesSocketsAndPseudoTerminals) {
     int pipeIn = -1;

@@ -11,8 +11,10 @@ using namespace std::string_literals;
 namespace {
 
 using commstest::ReadAvailable;
+using commstest::ReadLine;
 using commstest::WaitFor;
 using commstest::WriteAll;
+using commstest::WriteLine;
 
 class Utf8LineTest : public commstest::CommsTest {
   protected:
@@ -21,17 +23,6 @@ class Utf8LineTest : public commstest::CommsTest {
         CommsTest::TearDown();
     }
 };
-
-std::string Keys(int port, size_t size) {
-    std::string keys;
-    WaitFor([&] {
-        uint8_t buffer[256];
-        size_t n = line::Read(port, buffer, sizeof buffer);
-        keys.append(reinterpret_cast<char*>(buffer), n);
-        return keys.size() >= size || line::Ended(port);
-    });
-    return keys;
-}
 
 TEST_F(Utf8LineTest, GlyphsGoOutAsUtf8AndTypedLettersComeBack) {
     for (bool telnet : {false, true}) {
@@ -42,12 +33,7 @@ TEST_F(Utf8LineTest, GlyphsGoOutAsUtf8AndTypedLettersComeBack) {
         line::SetUtf8(1, true);
         std::string opening = ReadAvailable(peer);
         const std::string screen = "\x1b[1mA\xc4\xdb\xfb\r\n"s;
-        size_t done = 0;
-        ASSERT_TRUE(WaitFor([&] {
-            done += line::Write(1, reinterpret_cast<const uint8_t*>(screen.data()) + done,
-                                screen.size() - done);
-            return done == screen.size();
-        }));
+        ASSERT_NO_FATAL_FAILURE(WriteLine(1, screen));
         std::string sent;
         WaitFor([&] {
             sent += ReadAvailable(peer);
@@ -58,7 +44,7 @@ TEST_F(Utf8LineTest, GlyphsGoOutAsUtf8AndTypedLettersComeBack) {
         // lacks, then Enter.
         WriteAll(peer, "M\xc3");
         WriteAll(peer, "\xa9€\r");
-        EXPECT_EQ(Keys(1, 3), "M\x82\r");
+        EXPECT_EQ(ReadLine(1, 3), "M\x82\r");
         line::Close(1);
     }
 }
@@ -75,7 +61,7 @@ TEST_F(Utf8LineTest, ALineWithoutUtf8IsUnchanged) {
     });
     EXPECT_EQ(sent, screen);
     WriteAll(peer, "\xc3\xa9");
-    EXPECT_EQ(Keys(2, 2), "\xc3\xa9");
+    EXPECT_EQ(ReadLine(2, 2), "\xc3\xa9");
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ namespace {
 
 using commstest::ReadAvailable;
 using commstest::ReadBytes;
+using commstest::ReadLine;
 using commstest::WaitFor;
 using commstest::WriteAll;
+using commstest::WriteLine;
 
 const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x03"s;
 
@@ -28,26 +30,6 @@ class TelnetLineTest : public commstest::CommsTest {
         SetEnv("ZOVUVARA_TELNET", "1");
     }
 };
-
-std::string Keys(int port, size_t size) {
-    std::string keys;
-    WaitFor([&] {
-        uint8_t buffer[256];
-        size_t n = line::Read(port, buffer, sizeof buffer);
-        keys.append(reinterpret_cast<char*>(buffer), n);
-        return keys.size() >= size || line::Ended(port);
-    });
-    return keys;
-}
-
-void Send(int port, const std::string& text) {
-    size_t done = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        done += line::Write(port, reinterpret_cast<const uint8_t*>(text.data()) + done,
-                            text.size() - done);
-        return done == text.size();
-    }));
-}
 
 TEST_F(TelnetLineTest, SocketsAndPipesCarryTheProtocol) {
     int socketPeer = SocketLine(1);
@@ -71,10 +53,10 @@ TEST_F(TelnetLineTest, SocketsAndPipesCarryTheProtocol) {
                  "b\xff\xfd\x1f\xff\xfb\x18\xff\xf1"
                  "\xff\xff\r\n"
                  "c\r\0d"s);
-        EXPECT_EQ(Keys(c.port, 7), "ab\xff\rc\rd");
+        EXPECT_EQ(ReadLine(c.port, 7), "ab\xff\rc\rd");
         EXPECT_EQ(ReadBytes(c.peerRead, 6), "\xff\xfc\x1f\xff\xfe\x18");
 
-        Send(c.port, "x\xffy");
+        WriteLine(c.port, "x\xffy");
         EXPECT_EQ(ReadBytes(c.peerRead, 4), "x\xff\xffy");
         EXPECT_EQ(ReadAvailable(c.peerRead), "");
     }
@@ -108,8 +90,8 @@ TEST_F(TelnetLineTest, WithoutTheSettingNothingIsSentOrTakenOut) {
     ASSERT_TRUE(line::Open(1));
     EXPECT_EQ(ReadAvailable(peer), "");
     WriteAll(peer, "\xff\xfd\x1f");
-    EXPECT_EQ(Keys(1, 3), "\xff\xfd\x1f");
-    Send(1, "\xff");
+    EXPECT_EQ(ReadLine(1, 3), "\xff\xfd\x1f");
+    WriteLine(1, "\xff");
     EXPECT_EQ(ReadBytes(peer, 1), "\xff");
     EXPECT_EQ(ReadAvailable(peer), "");
 }
@@ -154,7 +136,7 @@ TEST_F(TelnetLineTest, ClosedConnectionIsLossOfCarrier) {
     EXPECT_TRUE(line::Carrier(1));
     WriteAll(peer, "\xff\xfb\x1f");
     CloseNow(peer);
-    EXPECT_EQ(Keys(1, 1), "");
+    EXPECT_EQ(ReadLine(1, 1), "");
     EXPECT_TRUE(line::Ended(1));
     EXPECT_FALSE(line::Carrier(1));
 }
