@@ -149,12 +149,6 @@ std::string ReadAvailable(int fd) {
     return data;
 }
 
-int stallChecksRun = 0;
-
-void CountStallCheck() {
-    ++stallChecksRun;
-}
-
 bool WaitFor(const std::function<bool()>& condition) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
     for (int tries = 0; !condition(); ++tries) {
@@ -237,9 +231,21 @@ void EndAsTheIdleLimitDoes() {
     platform::exitpath::EndProgram(0);
 }
 
-}  // namespace
+// A stall check that only counts how often it ran.
+int stallChecksRun = 0;
 
-int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const StalledSender& sender,
+void CountStallCheck() {
+    ++stallChecksRun;
+}
+
+// How a sender ends whose peer stops reading for good. A child process opens COM1 and
+// sends `text` in pieces of 255 to a peer that never reads. With a stall check standing in
+// for the idle limit: the check sends more (which must be dropped, not waited for) and ends
+// the program with exit code 0. With peerCloses, there is no check and the peer closes once
+// the sender is stalled: the child ends with exit code 2 when it finds the carrier gone
+// after sending. Returns the child's exit code (-1 when it did not end within the bound);
+// *checkRan: the stall check ran.
+int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const Driver& sender,
                        bool peerCloses, bool* checkRan) {
     int report[2];
     EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
@@ -248,7 +254,7 @@ int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const Sta
         close(report[0]);
         checkReportFd = report[1];
         stalledSend = sender.send;
-        sender.open();
+        if (!sender.open(1)) _exit(98);
         if (!peerCloses) platform::line::AddStallCheck(EndAsTheIdleLimitDoes);
         for (size_t at = 0; at < text.size(); at += 255) sender.send(text.substr(at, 255));
         platform::exitpath::EndProgram(platform::line::Carrier(1) ? 3 : 2);
@@ -275,6 +281,9 @@ int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const Sta
     return code;
 }
 
+// What a slow peer gets: `send` is given the text in pieces of 255 while nobody reads the
+// peer until the line's end is full (*stalled: the sender did meet a full line), and for
+// pauseMs more; then the peer reads everything that comes.
 std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
                                 const std::function<void(const std::string&)>& send, bool* stalled,
                                 int pauseMs) {
@@ -290,6 +299,45 @@ std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
     sending = false;
     reader.join();
     return received;
+}
+
+}  // namespace
+
+void CommsTest::ExpectSlowPeerLosesNothing(const Driver& driver, const std::string& text) {
+    platform::line::AddStallCheck(CountStallCheck);
+    struct Case {
+        uint16_t port;
+        int pauseMs;
+    };
+    for (Case c : {Case{1, 0}, Case{2, 2500}}) {
+        SCOPED_TRACE(c.pauseMs);
+        int lineEnd = -1;
+        int peer = SlowSocketLine(c.port, &lineEnd);
+        ASSERT_TRUE(driver.open(c.port));
+        stallChecksRun = 0;
+
+        bool stalled = false;
+        std::string received =
+            ReceiveFromSlowPeer(lineEnd, peer, text, driver.send, &stalled, c.pauseMs);
+        EXPECT_TRUE(stalled);
+        EXPECT_EQ(received.size(), text.size());
+        EXPECT_TRUE(received == text);
+        if (c.pauseMs > 0) {
+            EXPECT_GE(stallChecksRun, 1);
+        }
+    }
+}
+
+void CommsTest::ExpectStalledPeerEndsTheCall(const Driver& driver, const std::string& text) {
+    for (bool peerCloses : {false, true}) {
+        SCOPED_TRACE(peerCloses);
+        int lineEnd = -1;
+        int peer = SlowSocketLine(1, &lineEnd);
+        bool checkRan = false;
+        int code = EndOfStalledSender(lineEnd, peer, text, driver, peerCloses, &checkRan);
+        EXPECT_EQ(code, peerCloses ? 2 : 0);
+        EXPECT_EQ(checkRan, !peerCloses);
+    }
 }
 
 }  // namespace commstest

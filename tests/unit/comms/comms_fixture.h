@@ -2,6 +2,7 @@
 // vectors), the test clock, no console, and the peers of the lines made for a test.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,13 @@ namespace commstest {
 
 // Generous bound for anything that waits on another thread or on the kernel.
 constexpr int kBoundMs = 10000;
+
+// How a driver sends to a peer that is slow or stops reading: `open` opens COM<port>
+// (false: the driver could not have it), `send` hands text over.
+struct Driver {
+    std::function<bool(uint16_t port)> open;
+    std::function<void(const std::string&)> send;
+};
 
 class CommsTest : public testsupport::TempDirTest {
   protected:
@@ -34,6 +42,16 @@ class CommsTest : public testsupport::TempDirTest {
     // A pseudo-terminal's slave as COM<port> (fd:N); returns the master, slave in *slave.
     int PtyDescriptorLine(int port, int* slave);
 
+    // A peer that stops reading for a while gets every byte of `text` when it reads again;
+    // while it does not, the stall checks run (and here let the call go on). Checked on
+    // COM1 without a pause and on COM2 with one.
+    void ExpectSlowPeerLosesNothing(const Driver& driver, const std::string& text);
+    // No write waits on a peer that takes nothing: a stall check standing in for the idle
+    // limit ends the call (exit code 0), and what it sends is dropped; a peer that hangs up
+    // while the sender is stalled is a lost carrier (exit code 2). The driver runs in a
+    // child process on COM1, sending `text`.
+    void ExpectStalledPeerEndsTheCall(const Driver& driver, const std::string& text);
+
     // Closes a descriptor made here before the fixture would.
     void CloseNow(int fd);
     // Descriptors closed at the end of the test.
@@ -52,12 +70,6 @@ bool ReadToEnd(int fd, std::string* data);
 // Reads what is there within a short moment, for "nothing was sent" checks after the
 // sender has returned.
 std::string ReadAvailable(int fd);
-// What a slow peer gets: `send` is given the text in pieces of 255 while nobody reads the
-// peer until the line's end is full (*stalled: the sender did meet a full line), and for
-// pauseMs more; then the peer reads everything that comes.
-std::string ReceiveFromSlowPeer(int lineEnd, int peer, const std::string& text,
-                                const std::function<void(const std::string&)>& send, bool* stalled,
-                                int pauseMs = 0);
 // Everything COM<port> has within the bound, as the program reads it: until `size` bytes
 // came or the line ended.
 std::string ReadLine(int port, size_t size);
@@ -66,23 +78,6 @@ std::string ReadLine(int port, size_t size);
 void WriteLine(int port, const std::string& text);
 // The messages of a MessageLine's peer that come within a short moment.
 std::vector<std::string> ReadMessages(int peer);
-
-// How a sender ends whose peer stops reading for good. A child process opens its line
-// (`open`) and sends `text` with `send` in pieces of 255 to a peer that never reads. With
-// a stall check standing in for the idle limit: the check sends more (which must be
-// dropped, not waited for) and ends the program with exit code 0. With peerCloses, there
-// is no check and the peer closes once the sender is stalled: the child ends with exit
-// code 2 when it finds the carrier gone after sending. Returns the child's exit code (-1
-// when it did not end within the bound); *checkRan: the stall check ran.
-struct StalledSender {
-    std::function<void()> open;
-    std::function<void(const std::string&)> send;
-};
-int EndOfStalledSender(int lineEnd, int peer, const std::string& text, const StalledSender& sender,
-                       bool peerCloses, bool* checkRan);
-// A stall check that only counts how often it ran.
-extern int stallChecksRun;
-void CountStallCheck();
 
 // Waits until the condition holds, up to the bound.
 bool WaitFor(const std::function<bool()>& condition);

@@ -301,51 +301,20 @@ TEST_F(UartTest, HangUpWithCarrierStillThereSendsTheModemCommands) {
     EXPECT_EQ(ReadBytes(master, 8), "+++ATH0\r");
 }
 
-TEST_F(UartTest, SlowPeerLosesNothing) {
-    // A peer that stops reading for a while gets everything when it reads again; while it
-    // does not, the stall checks run (and here let the call go on).
-    platform::line::AddStallCheck(commstest::CountStallCheck);
-    struct Case {
-        uint16_t port;
-        int pauseMs;
-    };
-    for (Case c : {Case{1, 0}, Case{2, 2500}}) {
-        SCOPED_TRACE(c.pauseMs);
-        int lineEnd = -1;
-        int peer = SlowSocketLine(c.port, &lineEnd);
-        uart::OpenPort(c.port, 38400, 8, 'N', 1);
-        commstest::stallChecksRun = 0;
+// The driver as the slow and stalled peer tests drive it.
+bool OpenAt38400(uint16_t port) {
+    uart::OpenPort(port, 38400, 8, 'N', 1);
+    return true;
+}
 
-        std::string text = Pattern(20000);
-        bool stalled = false;
-        std::string received = commstest::ReceiveFromSlowPeer(
-            lineEnd, peer, text, [](const std::string& piece) { uart::SendText(piece); }, &stalled,
-            c.pauseMs);
-        EXPECT_TRUE(stalled);
-        EXPECT_EQ(received.size(), text.size());
-        EXPECT_TRUE(received == text);
-        if (c.pauseMs > 0) {
-            EXPECT_GE(commstest::stallChecksRun, 1);
-        }
-    }
+const commstest::Driver kUartDriver = {OpenAt38400, uart::SendText};
+
+TEST_F(UartTest, SlowPeerLosesNothing) {
+    ExpectSlowPeerLosesNothing(kUartDriver, Pattern(20000));
 }
 
 TEST_F(UartTest, StalledPeerEndsTheCallByItsLimitsAndAClosedOneAsLostCarrier) {
-    // No write waits on a peer that takes nothing: the stall check (the idle limit) ends
-    // the call, and what it sends is dropped; a peer that hangs up is a lost carrier.
-    for (bool peerCloses : {false, true}) {
-        SCOPED_TRACE(peerCloses);
-        int lineEnd = -1;
-        int peer = SlowSocketLine(1, &lineEnd);
-        bool checkRan = false;
-        int code =
-            commstest::EndOfStalledSender(lineEnd, peer, Pattern(100000),
-                                          {[] { uart::OpenPort(1, 38400, 8, 'N', 1); },
-                                           [](const std::string& piece) { uart::SendText(piece); }},
-                                          peerCloses, &checkRan);
-        EXPECT_EQ(code, peerCloses ? 2 : 0);
-        EXPECT_EQ(checkRan, !peerCloses);
-    }
+    ExpectStalledPeerEndsTheCall(kUartDriver, Pattern(100000));
 }
 
 // The end-of-program steps run in a child that ends the way the program does; a step
